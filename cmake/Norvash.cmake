@@ -1,0 +1,51 @@
+# Small helpers so that each folder's CMakeLists.txt stays a few lines.
+
+# norvash_library(NAME DIRS dir... [DEPS target...])
+# A static library of every .cpp directly inside the given folders (relative to the caller).
+function(norvash_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# norvash_tests(NAME DIRS dir... [DEPS target...])
+# One GoogleTest executable of every .cpp in the given folders, registered with CTest.
+function(norvash_tests name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} norvash_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "NORVASH_RESOURCES=${NORVASH_RESOURCES_OUT};NORVASH_SOURCE=${PROJECT_SOURCE_DIR};NORVASH_BUILD=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# norvash_bench(NAME SOURCES file... [DEPS target...])
+function(norvash_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT NORVASH_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+endfunction()
+
+# Adds each listed subfolder that exists and has a CMakeLists.txt, so that a layer can be
+# added without touching the folders above it.
+macro(norvash_subdirs)
+  foreach(dir ${ARGN})
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,89 @@
+#include "engine/loop/FrameLoop.h"
+
+#include "engine/loop/Routine.h"
+#include "engine/loop/Time.h"
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace norvash {
+
+namespace {
+
+double SteadyNow()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void FrameLoop::AddService(FrameService* service)
+{
+    if (std::find(services_.begin(), services_.end(), service) == services_.end())
+        services_.push_back(service);
+}
+
+void FrameLoop::RemoveService(FrameService* service) { std::erase(services_, service); }
+
+void FrameLoop::RunFrame()
+{
+    double now = platform_ ? platform_->Now() : SteadyNow();
+    double step = 0;
+    if (fixedStep_)
+        step = *fixedStep_;
+    else if (lastFrameStart_)
+        step = std::min(now - *lastFrameStart_, 0.25); // A stall (a debugger, a suspended laptop) is not a leap.
+    lastFrameStart_ = now;
+    Time::BeginFrame(step);
+
+    if (platform_ && !platform_->PollEvents())
+        quitRequested_ = true;
+    for (size_t i = 0; i < services_.size(); ++i)
+        services_[i]->OnFrameStart();
+
+    Scene::RunUpdate();
+    Routines::ResumeAll();
+    Scene::RunLateUpdate();
+    Scene::FlushDestroyed();
+    Scene::ApplyPendingReload();
+
+    if (platform_)
+        platform_->Draw();
+    for (size_t i = 0; i < services_.size(); ++i)
+        services_[i]->OnFrameEnd();
+
+    if (!fixedStep_ && targetFrameRate_ > 0) {
+        double frameEnd = platform_ ? platform_->Now() : SteadyNow();
+        double wait = 1.0 / targetFrameRate_ - (frameEnd - now);
+        if (wait > 0) {
+            if (platform_)
+                platform_->Sleep(wait);
+            else
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
+    }
+}
+
+void FrameLoop::Run()
+{
+    while (!quitRequested_)
+        RunFrame();
+}
+
+void FrameLoop::RunFrames(int n)
+{
+    for (int i = 0; i < n && !quitRequested_; ++i)
+        RunFrame();
+}
+
+void FrameLoop::Reset()
+{
+    Time::Reset();
+    quitRequested_ = false;
+    lastFrameStart_.reset();
+}
+
+} // namespace norvash

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/loop/FramePlatform.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace norvash {
+
+// The frame loop. Each frame, in this order:
+//   1. the clocks advance (Time);
+//   2. platform events and scripted input into the input state; services' frame start;
+//   3. per-frame hooks (Component::Update);
+//   4. frame routines resume;
+//   5. after-frame hooks (Component::LateUpdate);
+//   6. deferred destruction, then a pending scene reload;
+//   7. drawing; services' frame end;
+//   8. frame pacing: sleep to the target frame rate, never a busy wait.
+// In fixed-step mode both clocks advance by exactly the step each frame and the loop does not
+// sleep, so a run is the same on every machine.
+class FrameLoop {
+public:
+    static void SetPlatform(FramePlatform* platform) { platform_ = platform; }
+    static FramePlatform* Platform() { return platform_; }
+    static void AddService(FrameService* service);
+    static void RemoveService(FrameService* service);
+
+    static void SetTargetFrameRate(int framesPerSecond) { targetFrameRate_ = framesPerSecond; }
+    static int TargetFrameRate() { return targetFrameRate_; }
+    static void SetFixedStep(std::optional<double> step) { fixedStep_ = step; }
+    static std::optional<double> FixedStep() { return fixedStep_; }
+
+    // Ends the loop after the current frame.
+    static void Quit() { quitRequested_ = true; }
+    static bool QuitRequested() { return quitRequested_; }
+
+    // Runs one frame.
+    static void RunFrame();
+    // Runs frames until Quit.
+    static void Run();
+    // Runs n frames (or fewer, if the loop is asked to quit).
+    static void RunFrames(int n);
+
+    // Back to the state at start-up: clocks at zero, no quit request, no pacing reference.
+    static void Reset();
+
+private:
+    static inline FramePlatform* platform_ = nullptr;
+    static inline std::vector<FrameService*> services_;
+    static inline int targetFrameRate_ = 60;
+    static inline std::optional<double> fixedStep_;
+    static inline bool quitRequested_ = false;
+    static inline std::optional<double> lastFrameStart_;
+};
+
+} // namespace norvash

@@ -1,0 +1,158 @@
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldCodec.h"
+#include "engine/scene/Scene.h"
+#include "engine/loop/Time.h"
+#include "tests/support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace norvash {
+namespace {
+
+std::vector<std::string> events;
+
+class Recorder : public Component {
+public:
+    std::string tag;
+    Handle<SceneObject> target;
+    Handle<Recorder> peer;
+    void Awake() override { events.push_back(tag + ".awake"); }
+    void Update() override { events.push_back(tag + ".update"); }
+    void LateUpdate() override { events.push_back(tag + ".late"); }
+    void OnDestroy() override { events.push_back(tag + ".destroy"); }
+};
+
+class SceneTest : public test::EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        events.clear();
+        ComponentRegistry::Register<Recorder>("Recorder")
+            .Field("tag", &Recorder::tag)
+            .Field("target", &Recorder::target)
+            .Field("peer", &Recorder::peer);
+    }
+};
+
+TEST_F(SceneTest, HooksRunInFrameOrder)
+{
+    auto& o = Scene::CreateObject("o");
+    auto& r = o.AddComponent<Recorder>();
+    r.tag = "r";
+    struct Routine1 {
+        static Routine Body() { events.push_back("routine"); co_await NextFrame(); events.push_back("routine"); }
+    };
+    events.clear();
+    r.StartRoutine(Routine1::Body());
+    RunFrames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"routine", "r.update", "routine", "r.late"}));
+}
+
+TEST_F(SceneTest, InactiveAndDisabledComponentsSkipHooks)
+{
+    auto& parent = Scene::CreateObject("p");
+    auto& child = parent.AddChild("c");
+    auto& r = child.AddComponent<Recorder>();
+    r.tag = "r";
+    parent.SetActive(false);
+    events.clear();
+    RunFrames(1);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    parent.SetActive(true);
+    r.enabled = false;
+    RunFrames(1);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(SceneTest, DestructionIsDeferredToTheEndOfTheFrame)
+{
+    auto& o = Scene::CreateObject("o");
+    auto& child = o.AddChild("child");
+    auto& r = child.AddComponent<Recorder>();
+    r.tag = "r";
+    Handle<SceneObject> objectHandle(&o);
+    Handle<Recorder> componentHandle(&r);
+    o.Destroy();
+    EXPECT_TRUE(objectHandle);
+    EXPECT_TRUE(child.IsDestroyed());
+    EXPECT_EQ(Scene::Find("o"), nullptr);
+    events.clear();
+    RunFrames(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"r.update", "r.late", "r.destroy"}));
+    EXPECT_FALSE(objectHandle);
+    EXPECT_FALSE(componentHandle);
+    EXPECT_TRUE(Scene::Roots().empty());
+}
+
+TEST_F(SceneTest, SiblingOrderAndParenting)
+{
+    auto& p = Scene::CreateObject("p");
+    p.AddChild("a");
+    p.AddChild("b");
+    auto& c = p.AddChild("c");
+    c.SetSiblingIndex(0);
+    EXPECT_EQ(p.Child(0)->Name(), "c");
+    EXPECT_EQ(p.Child(2)->Name(), "b");
+
+    auto& q = Scene::CreateObject("q");
+    q.transform.localPosition = {10, 0, 0};
+    c.transform.localPosition = {1, 2, 0};
+    c.SetParent(&q, Keep::WorldPosition);
+    EXPECT_EQ(c.WorldPosition(), (Vec3{1, 2, 0}));
+    EXPECT_EQ(c.transform.localPosition, (Vec3{-9, 2, 0}));
+    auto& b = *p.FindChild("b");
+    b.transform.localPosition = {1, 2, 0};
+    b.SetParent(&q, Keep::LocalPlacement);
+    EXPECT_EQ(b.WorldPosition(), (Vec3{11, 2, 0}));
+    EXPECT_EQ(q.ChildCount(), 2u);
+}
+
+TEST_F(SceneTest, InstantiateRemapsInnerReferencesAndKeepsOuterOnes)
+{
+    auto& outside = Scene::CreateObject("outside");
+    auto prototype = std::make_unique<SceneObject>("proto");
+    auto& inner = prototype->AddChild("inner");
+    auto& a = prototype->AddComponent<Recorder>();
+    auto& b = inner.AddComponent<Recorder>();
+    a.tag = "a";
+    b.tag = "b";
+    a.target = Handle<SceneObject>(&inner);
+    a.peer = Handle<Recorder>(&b);
+    b.target = Handle<SceneObject>(&outside);
+    EXPECT_TRUE(events.empty()) << "prototypes outside the scene do not wake";
+
+    auto& copy = Scene::Instantiate(*prototype, &outside);
+    auto* ca = copy.GetComponent<Recorder>();
+    auto* cb = copy.FindChild("inner")->GetComponent<Recorder>();
+    ASSERT_TRUE(ca && cb);
+    EXPECT_EQ(ca->target.Get(), copy.FindChild("inner"));
+    EXPECT_EQ(ca->peer.Get(), cb);
+    EXPECT_EQ(cb->target.Get(), &outside);
+    EXPECT_EQ(events, (std::vector<std::string>{"a.awake", "b.awake"}));
+    EXPECT_EQ(copy.Parent(), &outside);
+}
+
+TEST_F(SceneTest, ReloadRunsDestructionHooksAndRebuilds)
+{
+    static int builds = 0;
+    builds = 0;
+    Scene::Register("main", [] {
+        ++builds;
+        Scene::CreateObject("root").AddComponent<Recorder>().tag = "r";
+    });
+    Scene::Load("main");
+    Handle<SceneObject> first(Scene::Find("root"));
+    Scene::Reload();
+    events.clear();
+    RunFrames(1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(first);
+    ASSERT_NE(Scene::Find("root"), nullptr);
+    // The new component wakes inside AddComponent, before the builder has tagged it.
+    EXPECT_EQ(events, (std::vector<std::string>{"r.update", "r.late", "r.destroy", ".awake"}));
+}
+
+} // namespace
+} // namespace norvash
