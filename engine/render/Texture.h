@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/core/Color.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace norvash {
+
+enum class FilterMode { Point, Bilinear };
+
+// A picture: RGBA pixels kept on the processor (for reading single texels and for making the
+// device copy) and, once drawn, a copy on the drawing device that the backend makes lazily on
+// the frame thread. Decoding may run on any thread; drawing only on the frame thread.
+// Wrapping is always clamp.
+class Texture {
+public:
+    // Decodes PNG or JPEG bytes; null when they do not decode.
+    static std::shared_ptr<Texture> Decode(std::span<const uint8_t> bytes);
+    // From RGBA8 pixels, rows from the top down (width * height * 4 bytes).
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    FilterMode Filter() const { return filter_; }
+    // Takes effect at the next draw.
+    void SetFilter(FilterMode filter);
+
+    // The texel at (x, y) with y counted from the bottom row, as sprite rectangles are; clamped
+    // to the edges.
+    Color GetPixel(int x, int y) const;
+    // RGBA8 rows from the top down.
+    const std::vector<uint8_t>& Pixels() const { return pixels_; }
+
+    // For the drawing backend: its copy of this texture and a change counter, so the backend can
+    // tell when to make it anew.
+    struct DeviceCopy {
+        virtual ~DeviceCopy() = default;
+    };
+    DeviceCopy* GetDeviceCopy() const { return device_.get(); }
+    void SetDeviceCopy(std::unique_ptr<DeviceCopy> copy) const { device_ = std::move(copy); }
+    unsigned Version() const { return version_; }
+
+private:
+    Texture(int width, int height, std::vector<uint8_t> rgba);
+    int width_ = 0;
+    int height_ = 0;
+    FilterMode filter_ = FilterMode::Bilinear;
+    unsigned version_ = 0;
+    std::vector<uint8_t> pixels_;
+    mutable std::unique_ptr<DeviceCopy> device_;
+};
+
+} // namespace norvash
