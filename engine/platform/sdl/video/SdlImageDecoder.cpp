@@ -1,0 +1,47 @@
+#include "engine/platform/ImageDecoder.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace norvash {
+
+std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
+{
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
+        return std::nullopt;
+
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw)
+        return std::nullopt;
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded)
+        return std::nullopt;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba)
+        return std::nullopt;
+
+    DecodedImage image;
+    image.width = rgba->w;
+    image.height = rgba->h;
+    if (image.width <= 0 || image.height <= 0) {
+        SDL_FreeSurface(rgba);
+        return std::nullopt;
+    }
+    const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+    image.rgba.resize(rowBytes * image.height);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(image.rgba.data() + y * rowBytes, static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                    rowBytes);
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+
+} // namespace norvash
