@@ -1,0 +1,67 @@
+#pragma once
+
+#include "net/ByteWriter.h"
+#include "net/ValueMap.h"
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace norvash {
+
+// One packet being built: the frame header (mark 0x2A, the type, and two length bytes that the
+// connection fills in when the packet is sent), then the payload appended through the writer.
+// An OutPacket is built by one producer, handed to BaseConnection::Send and not written again.
+class OutPacket {
+public:
+    static constexpr uint8_t kMark = 0x2A;
+    static constexpr size_t kHeaderSize = 4;
+    // Strings are cut to this many bytes when written.
+    static constexpr size_t kMaxStringBytes = 0x7FFF;
+
+    explicit OutPacket(uint8_t type);
+
+    uint8_t GetType() const { return stream.Buffer()[1]; }
+    std::vector<uint8_t>& GetBuffer() { return stream.Buffer(); }
+    const std::vector<uint8_t>& GetBuffer() const { return stream.Buffer(); }
+    // Bytes written so far, header included.
+    size_t GetLength() const { return stream.Length(); }
+    // The payload writer: bytes, 16- and 32-bit integers, floats and runs of bytes.
+    ByteWriter& GetWriter() { return stream; }
+
+    // One string in the string encoding; a string of more than 32767 bytes is written as its
+    // first 32767 bytes.
+    void writeString(std::string_view s);
+    // One tagged value: tag 0 and an integer, tag 1 and a float, tag 2 and a string, tag 128
+    // and a map. An absent value or an array writes nothing.
+    void writeValue(const Value& value);
+    // The kind is decided by the exact type: int32_t, float, strings and ValueMap (or a type
+    // derived from it) are written; any other type (bool, int64_t, double, ...) writes nothing.
+    template <class T> void writeValue(const T& value)
+    {
+        using U = std::remove_cvref_t<T>;
+        if constexpr (std::same_as<U, int32_t>) {
+            stream.WriteByte(0);
+            stream.WriteInt32(value);
+        } else if constexpr (std::same_as<U, float>) {
+            stream.WriteByte(1);
+            stream.WriteFloat(value);
+        } else if constexpr (std::same_as<U, std::string> || std::same_as<U, std::string_view> ||
+                             std::same_as<std::decay_t<T>, const char*> || std::same_as<std::decay_t<T>, char*>) {
+            stream.WriteByte(2);
+            writeString(value);
+        } else if constexpr (std::derived_from<U, ValueMap>) {
+            WriteMap(value);
+        }
+    }
+
+private:
+    void WriteMap(const ValueMap& map);
+
+    ByteWriter stream;
+};
+
+} // namespace norvash
