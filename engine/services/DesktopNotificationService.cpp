@@ -1,0 +1,83 @@
+#include "engine/services/DesktopNotificationService.h"
+
+#include "engine/loop/FrameLoop.h"
+#include "engine/loop/Time.h"
+#include "engine/services/LibnotifyDisplay.h"
+#include "engine/services/LocalNotification.h"
+
+#include <algorithm>
+
+namespace norvash {
+
+DesktopNotificationService& DesktopNotificationService::Default()
+{
+    if (!default_)
+        default_ = new DesktopNotificationService(std::make_unique<LibnotifyDisplay>());
+    return *default_;
+}
+
+DesktopNotificationService::DesktopNotificationService(std::unique_ptr<NotificationDisplay> display)
+    : display_(std::move(display))
+{
+}
+
+DesktopNotificationService::~DesktopNotificationService()
+{
+    if (inFrameLoop_)
+        FrameLoop::RemoveService(this);
+}
+
+void DesktopNotificationService::RegisterChannel(const NotificationChannel& channel)
+{
+    channels_.insert_or_assign(channel.id, channel);
+}
+
+void DesktopNotificationService::Send(const LocalNotification& notification)
+{
+    using namespace std::chrono;
+    double delay = duration<double>(notification.fireTime - system_clock::now()).count();
+    if (delay <= 0) {
+        Show(notification.channelId, notification.title, notification.text);
+        return;
+    }
+    pending_.push_back({Time::RealTime() + delay, notification.channelId, notification.title, notification.text});
+    if (!inFrameLoop_) {
+        FrameLoop::AddService(this);
+        inFrameLoop_ = true;
+    }
+}
+
+void DesktopNotificationService::OnFrameStart()
+{
+    double now = Time::RealTime();
+    // Due ones are shown in the order of their times, those of one time in the order sent.
+    std::vector<Pending> due;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->due <= now) {
+            due.push_back(std::move(*it));
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    for (const Pending& p : due)
+        Show(p.channelId, p.title, p.text);
+    if (pending_.empty() && inFrameLoop_) {
+        FrameLoop::RemoveService(this);
+        inFrameLoop_ = false;
+    }
+}
+
+void DesktopNotificationService::Show(const std::string& channelId, const std::string& title, const std::string& text)
+{
+    auto it = channels_.find(channelId);
+    NotificationChannel channel;
+    if (it != channels_.end())
+        channel = it->second;
+    else
+        channel.id = channelId;
+    display_->Show(channel, title, text);
+}
+
+} // namespace norvash

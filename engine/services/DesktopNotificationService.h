@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/loop/FramePlatform.h"
+#include "engine/services/NotificationChannel.h"
+#include "engine/services/NotificationService.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace norvash {
+
+class NotificationDisplay;
+
+// Local notifications on a desktop. A desktop has no notification permission, so the check
+// always finds it granted. A notification whose fire time has come is shown at once; a later
+// one waits on the frame loop's real-time clock and is shown in the first frame at or after its
+// time while the client runs.
+class DesktopNotificationService final : public NotificationService, public FrameService {
+public:
+    // The service that shows through libnotify.
+    static DesktopNotificationService& Default();
+
+    explicit DesktopNotificationService(std::unique_ptr<NotificationDisplay> display);
+    ~DesktopNotificationService() override;
+
+    void RegisterChannel(const NotificationChannel& channel) override;
+    bool IsPermissionGranted(const std::string&) override { return true; }
+    void RequestPermission(const std::string&) override {}
+    void Send(const LocalNotification& notification) override;
+
+    void OnFrameStart() override;
+
+    // Notifications waiting for their time.
+    size_t PendingCount() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        double due; // on the real-time clock
+        std::string channelId;
+        std::string title;
+        std::string text;
+    };
+    void Show(const std::string& channelId, const std::string& title, const std::string& text);
+
+    std::unique_ptr<NotificationDisplay> display_;
+    std::map<std::string, NotificationChannel, std::less<>> channels_;
+    std::vector<Pending> pending_;
+    bool inFrameLoop_ = false;
+
+    // Made at first use and never freed, so that no order of destruction at exit can reach
+    // the frame loop after it is gone.
+    static inline DesktopNotificationService* default_ = nullptr;
+};
+
+} // namespace norvash
