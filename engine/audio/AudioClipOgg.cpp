@@ -26,19 +26,6 @@ size_t ReadCallback(void* out, size_t size, size_t count, void* source)
     return items;
 }
 
-int SeekCallback(void* source, ogg_int64_t offset, int whence)
-{
-    auto& reader = *static_cast<MemoryReader*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(reader.at) : static_cast<ogg_int64_t>(reader.bytes.size());
-    ogg_int64_t target = base + offset;
-    if (target < 0 || target > static_cast<ogg_int64_t>(reader.bytes.size()))
-        return -1;
-    reader.at = static_cast<size_t>(target);
-    return 0;
-}
-
-long TellCallback(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->at); }
-
 std::string OpenError(int code)
 {
     switch (code) {
@@ -55,7 +42,9 @@ std::string OpenError(int code)
 AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::string name)
 {
     MemoryReader reader{bytes};
-    ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
+    // Opened as a stream, without seeking: a seekable open looks for the last page first and
+    // refuses a download that was cut short, where a stream plays what arrived.
+    ov_callbacks callbacks{ReadCallback, nullptr, nullptr, nullptr};
     OggVorbis_File file;
     int opened = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
     if (opened != 0)
@@ -70,9 +59,6 @@ AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::stri
     }
 
     std::vector<float> samples;
-    ogg_int64_t total = ov_pcm_total(&file, -1);
-    if (total > 0 && total < (ogg_int64_t(1) << 31))
-        samples.reserve(static_cast<size_t>(total) * static_cast<size_t>(channels));
     int section = 0;
     bool broken = false;
     for (;;) {
