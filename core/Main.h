@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/input/KeyCode.h"
+#include "engine/loop/Routine.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+#include "net/BaseConnection.h"
+#include "net/ValueMap.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace norvash {
+
+class AudioSource;
+class Camera;
+class Canvas;
+class LoadingScreen;
+class Material;
+class SceneObject;
+
+// The client's one controller, on one object of the only scene. When it wakes it initialises
+// the settings, shows the loading screen, opens the link to the game server and sends the init
+// message. Every received packet goes through OnPacket, which handles the message itself or
+// routes it to the GUI tree. Each frame it polls the link, flushes the GUI changes that nodes
+// recorded with ChangeGUI at most every 0.25 s of real time, and reports the keys the server
+// watches; after each frame it runs the layout rebuilds that nodes asked for. When the link
+// fails or start-up fails it runs the quit routine: "Disconnect" for 2 s, then the end.
+class Main : public Component {
+public:
+    static inline Main* instance = nullptr;
+    // The server to connect to. Absent and 0 at process start, which means: take them from the
+    // settings. A reconnect message sets them; they outlive scene reloads.
+    static inline std::optional<std::string> host;
+    static inline uint16_t port = 0;
+
+    // The scene's fixed objects, set by the scene builder.
+    Handle<Camera> worldCamera;
+    Handle<LoadingScreen> loadingScreen;
+    Handle<Canvas> canvas;
+    Handle<AudioSource> audioSource;
+    const Material* defaultMaterial = nullptr;
+    const Material* hideBigMaterial = nullptr;
+    const Material* hideSmallMaterial = nullptr;
+
+    std::shared_ptr<BaseConnection> conn;
+    double lastUI = 0;
+    std::set<KeyCode> keys;
+    std::set<KeyCode> pressedKeys;
+    // GUI changes not yet sent, by key path, in the order first recorded since the last flush.
+    ValueMap uiChange;
+    std::vector<Handle<SceneObject>> uiRebuild;
+
+    Main() = default;
+    Main(const Main&) = delete;
+
+    std::shared_ptr<BaseConnection> GetConnection() const { return conn; }
+
+    void OnPacket(const Endpoint* remoteEndPoint, InPacket* packet);
+    // The quit routine; start it on this component.
+    Routine Quit();
+
+    // Records a GUI change for the next flush: the node id plus its event suffix, and the value
+    // (absent for a click).
+    void ChangeGUI(const std::string& id, Value value);
+    // Sends every pending GUI change, in first-recorded order, and restarts the flush clock.
+    void SendUI();
+    void Key(KeyCode key, bool isPress);
+    // Asks for an immediate layout rebuild of the rectangle of this object after the frame.
+    void AddUIRebuild(SceneObject& rect);
+    // Whether any live input field has keyboard focus.
+    static bool IsPointerFocusedInputField();
+
+    void Awake() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    void StartUp();
+    void HandleGui(InPacket& packet);
+};
+
+} // namespace norvash
