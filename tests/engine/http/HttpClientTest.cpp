@@ -1,0 +1,173 @@
+#include "engine/audio/AudioClip.h"
+#include "engine/http/HttpClient.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/loop/Time.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Scene.h"
+#include "tests/engine/http/nginx/NginxServer.h"
+#include "tests/support/EngineFixture.h"
+#include "tools/sprpack/PngImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace norvash {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class HttpClientTest : public test::EngineFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new fs::path(test::NginxServer::MakeTempFolder("http-root"));
+        WriteFile(*root / "a.txt", "hello");
+        sprpack::PngImage img(3, 2);
+        img.At(2, 1)[0] = 255;
+        img.At(2, 1)[3] = 255;
+        img.Write(*root / "pic.png");
+        WriteFile(*root / "broken.png", "not a picture");
+        for (int i = 0; i < 60; ++i)
+            WriteFile(*root / "many" / (std::to_string(i) + ".txt"), std::to_string(i));
+        haveSox = std::system(("cd " + root->string() + " && sox -n -r 22050 -c 1 tone.ogg synth 0.2 sine 440 2>/dev/null && "
+                               "sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.2 sine 440 && lame --quiet tone.wav tone.mp3")
+                                  .c_str()) == 0;
+        server = new test::NginxServer(*root, R"(
+    location = /fail { return 500; }
+    location = /hop { return 302 /a.txt; }
+    location = /to-ftp { return 302 ftp://127.0.0.1/a.txt; }
+)");
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        fs::remove_all(*root);
+        delete root;
+    }
+    std::string Url(const std::string& path) const { return server->Origin() + path; }
+    HttpClient& http = HttpClient::Instance();
+
+    static inline fs::path* root = nullptr;
+    static inline test::NginxServer* server = nullptr;
+    static inline bool haveSox = false;
+};
+
+TEST_F(HttpClientTest, GivesTheBodyAndTheResponseCode)
+{
+    struct Case {
+        std::string path;
+        int code;
+        std::string body;
+    } cases[] = {
+        {"/a.txt", 200, "hello"},
+        {"/missing.txt", 404, ""},
+        {"/fail", 500, ""},
+        {"/hop", 200, "hello"}, // redirects are followed
+    };
+    for (const auto& c : cases) {
+        HttpRequest r = http.Get(Url(c.path));
+        ASSERT_TRUE(http.Settle(10));
+        ASSERT_TRUE(r.Done()) << c.path;
+        EXPECT_EQ(r.Code(), c.code) << c.path;
+        if (c.code == 200) {
+            EXPECT_EQ(std::string(r.Body().begin(), r.Body().end()), c.body) << c.path;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, FailuresToReachAServerGiveCodeZero)
+{
+    // A closed port, a redirect to another scheme, and schemes other than http and https.
+    int closedPort = test::NginxServer(*root).Port(); // that server has stopped again
+    std::vector<std::string> urls{"http://127.0.0.1:" + std::to_string(closedPort) + "/a.txt", Url("/to-ftp"),
+                                  "file:///etc/hostname", "ftp://127.0.0.1/a.txt"};
+    for (const std::string& url : urls) {
+        HttpRequest r = http.Get(url);
+        ASSERT_TRUE(http.Settle(10));
+        EXPECT_EQ(r.Code(), 0) << url;
+        EXPECT_NE(r.Code(), 200) << url;
+        EXPECT_FALSE(r.Error().empty()) << url;
+    }
+}
+
+TEST_F(HttpClientTest, DecodesPicturesOnlyFromGoodResponses)
+{
+    HttpRequest good = http.GetTexture(Url("/pic.png"));
+    HttpRequest missing = http.GetTexture(Url("/nothing.png"));
+    HttpRequest broken = http.GetTexture(Url("/broken.png"));
+    ASSERT_TRUE(http.Settle(10));
+    ASSERT_TRUE(good.GetTexture());
+    EXPECT_EQ(good.GetTexture()->Width(), 3);
+    EXPECT_EQ(good.GetTexture()->Height(), 2);
+    EXPECT_EQ(good.GetTexture()->GetPixel(2, 0), (Color{1, 0, 0, 1})) << "bottom-right texel is the red one";
+    EXPECT_EQ(missing.Code(), 404);
+    EXPECT_FALSE(missing.GetTexture());
+    EXPECT_EQ(broken.Code(), 200);
+    EXPECT_FALSE(broken.GetTexture());
+}
+
+TEST_F(HttpClientTest, DecodesSoundsByTheEnding)
+{
+    if (!haveSox)
+        GTEST_SKIP() << "sox and lame are needed to make the sound files";
+    HttpRequest ogg = http.GetAudio(Url("/tone.ogg"));
+    HttpRequest mp3 = http.GetAudio(Url("/tone.mp3?v=2"));
+    HttpRequest missing = http.GetAudio(Url("/none.ogg"));
+    ASSERT_TRUE(http.Settle(10));
+    ASSERT_TRUE(ogg.GetAudioClip()) << ogg.DecodeError();
+    EXPECT_NEAR(ogg.GetAudioClip()->LengthSeconds(), 0.2, 0.01);
+    ASSERT_TRUE(mp3.GetAudioClip()) << mp3.DecodeError();
+    EXPECT_EQ(mp3.GetAudioClip()->Channels(), 1);
+    EXPECT_EQ(missing.Code(), 404);
+    EXPECT_FALSE(missing.GetAudioClip());
+}
+
+TEST_F(HttpClientTest, ManyRequestsShareAFewConnections)
+{
+    size_t connectionsBefore = server->Connections().size();
+    std::vector<HttpRequest> requests;
+    for (int i = 0; i < 60; ++i)
+        requests.push_back(http.Get(Url("/many/" + std::to_string(i) + ".txt")));
+    EXPECT_EQ(http.Pending(), 60u);
+    ASSERT_TRUE(http.Settle(20));
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(requests[i].Code(), 200);
+        EXPECT_EQ(std::string(requests[i].Body().begin(), requests[i].Body().end()), std::to_string(i));
+    }
+    EXPECT_LE(server->Connections().size() - connectionsBefore, 8u) << "at most 8 connections to one host, reused";
+}
+
+class Waiter : public Component {};
+
+Routine FetchAndRecord(HttpRequest request, long* completedFrame, int* code)
+{
+    co_await request.Wait();
+    *completedFrame = Time::FrameCount();
+    *code = request.Code();
+}
+
+TEST_F(HttpClientTest, ARoutineWaitsForTheRequestAndResumesInTheNextFrame)
+{
+    auto& host = Scene::CreateObject("host").AddComponent<Waiter>();
+    long completed = -1;
+    int code = 0;
+    RunFrames(1);
+    host.StartRoutine(FetchAndRecord(http.Get(Url("/a.txt")), &completed, &code));
+    EXPECT_EQ(completed, -1);
+    RunFrames(2);
+    // The poll completes the request at the start of frame 2; Wait() ends in that frame and the
+    // routine awaiting it resumes in the next one.
+    EXPECT_EQ(completed, 3);
+    EXPECT_EQ(code, 200);
+}
+
+} // namespace
+} // namespace norvash
