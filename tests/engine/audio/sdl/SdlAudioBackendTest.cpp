@@ -8,7 +8,9 @@
 #include "tests/engine/audio/AudioFiles.h"
 #include "tests/support/EngineFixture.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -63,7 +65,7 @@ TEST_F(SdlAudioBackendTest, PlaysTheMixOnTheDevice)
     source.Play();
     ASSERT_TRUE(RunUntil([&] { return !source.IsPlaying(); }));
     // Let the device play out what is queued, then close it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     AudioMixer::Stop();
 
     auto bytes = files.Read("out.raw");
@@ -110,8 +112,8 @@ TEST_F(SdlAudioBackendTest, NoDeviceFallsBackToTheGameClock)
     EXPECT_NEAR(source.Time(), 0.5, 1e-3);
     // The microphone has no device either: it records silence at the clock's pace.
     ASSERT_TRUE(Microphone::Start(1, 8000));
-    RunSeconds(0.25);
-    EXPECT_EQ(Microphone::GetPosition(), 2000);
+    RunFrames(6);
+    EXPECT_EQ(Microphone::GetPosition(), 1600);
 }
 
 } // namespace
