@@ -3,12 +3,11 @@
 #include "engine/core/Color.h"
 #include "engine/core/RectF.h"
 #include "engine/core/Vec2.h"
+#include "engine/render/Texture.h"
 
 #include <optional>
 
 namespace norvash {
-
-class Texture;
 
 // The 2D drawing surface of a backend, in screen pixels with the origin at the top left and y
 // growing downward (the device's own convention; world and canvas code convert). Draws are
@@ -23,6 +22,13 @@ public:
     virtual void DrawTexture(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
                              bool flipX = false)
         = 0;
+    // As DrawTexture, with a filter other than the texture's own (a material's choice).
+    virtual void DrawTextureFiltered(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
+                                     bool flipX, FilterMode filter)
+    {
+        (void)filter;
+        DrawTexture(texture, source, destination, tint, flipX);
+    }
     virtual void FillRect(const RectF& destination, Color color) = 0;
     // Limits later draws to a rectangle; none removes the limit.
     virtual void SetClip(const std::optional<RectF>& clip) = 0;
