@@ -16,6 +16,11 @@ struct Rect {
     Vec2 anchoredPosition;
     Vec2 sizeDelta{100, 100};
 
+    // A cache for the UI toolkit, not part of the placement: the rectangle in canvas units
+    // (origin at the canvas's bottom-left corner) that the last layout pass or drawing gave
+    // this object. Copies carry it, comparisons ignore it.
+    RectF computed;
+
     // The rectangle this yields inside the parent's rectangle.
     RectF Compute(const RectF& parent) const
     {
@@ -27,7 +32,11 @@ struct Rect {
         return {min.x, min.y, size.x, size.y};
     }
 
-    bool operator==(const Rect&) const = default;
+    bool operator==(const Rect& o) const
+    {
+        return anchorMin == o.anchorMin && anchorMax == o.anchorMax && pivot == o.pivot &&
+               anchoredPosition == o.anchoredPosition && sizeDelta == o.sizeDelta;
+    }
 };
 
 } // namespace norvash

@@ -1,0 +1,121 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/UiPainter.h"
+#include "engine/ui/UiRenderHook.h"
+
+#include <algorithm>
+
+namespace norvash {
+
+namespace {
+
+void DrawTree(SceneObject& object, const RectF& parent, UiPainter& painter, float scale)
+{
+    if (!object.ActiveSelf())
+        return;
+    RectF own = object.HasRect() ? object.GetRect().Compute(parent) : parent;
+    if (object.HasRect())
+        object.GetRect().computed = own;
+    RectF pixels{own.x * scale, own.y * scale, own.width * scale, own.height * scale};
+    bool masked = false;
+    for (const auto& c : object.Components()) {
+        if (!c->enabled)
+            continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get()))
+            g->DrawGraphic(painter, pixels, scale);
+        else if (dynamic_cast<RectMask*>(c.get()))
+            masked = true;
+    }
+    if (object.ChildCount() == 0)
+        return;
+    std::optional<RectF> saved;
+    if (masked)
+        saved = painter.PushClip(pixels);
+    for (const auto& child : object.Children())
+        DrawTree(*child, own, painter, scale);
+    if (masked)
+        painter.RestoreClip(saved);
+}
+
+} // namespace
+
+void Canvas::Awake()
+{
+    live_.push_back(this);
+    EventSystem::Install();
+    UiRenderHook::AddLayer(this);
+}
+
+void Canvas::OnDestroy()
+{
+    std::erase(live_, this);
+    UiRenderHook::RemoveLayer(this);
+}
+
+std::vector<Canvas*> Canvas::All()
+{
+    std::vector<Canvas*> all = live_;
+    std::stable_sort(all.begin(), all.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return all;
+}
+
+Canvas* Canvas::Of(const SceneObject& object) { return object.GetComponentInParent<Canvas>(); }
+
+RectF Canvas::CanvasRect() const
+{
+    float s = scaleFactor > 0 ? scaleFactor : 1;
+    return {0, 0, screenSize_.x / s, screenSize_.y / s};
+}
+
+void Canvas::SetScreenSize(Vec2 pixels)
+{
+    screenSize_ = pixels;
+    ApplyRootRect();
+}
+
+void Canvas::ApplyRootRect()
+{
+    if (!HasObject())
+        return;
+    // The canvas's own rectangle always covers the screen, so that children and code that reads
+    // the parent's size (a width relative to the parent) see the screen in canvas units.
+    Rect& r = Object().GetRect();
+    RectF own = CanvasRect();
+    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+    r.anchoredPosition = {0, 0};
+    r.sizeDelta = own.Size();
+    r.computed = own;
+}
+
+void Canvas::RebuildLayout()
+{
+    if (HasObject())
+        LayoutRebuilder::ForceRebuild(Object());
+}
+
+void Canvas::Draw(RenderDevice& device)
+{
+    if (!IsActiveAndEnabled())
+        return;
+    Vec2 size = device.ScreenSize();
+    if (size != screenSize_)
+        SetScreenSize(size);
+    RebuildLayout();
+    UiPainter painter(device, screenSize_.y);
+    float s = scaleFactor > 0 ? scaleFactor : 1;
+    SceneObject& root = Object();
+    RectF own = CanvasRect();
+    for (const auto& c : root.Components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && c->enabled)
+            g->DrawGraphic(painter, {0, 0, screenSize_.x, screenSize_.y}, s);
+    for (const auto& child : root.Children())
+        DrawTree(*child, own, painter, s);
+    device.SetClip(std::nullopt);
+}
+
+} // namespace norvash

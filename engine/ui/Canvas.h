@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/core/RectF.h"
+#include "engine/core/Vec2.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/scene/Component.h"
+
+#include <vector>
+
+namespace norvash {
+
+// The root of a UI: its object's rectangle covers the whole screen, measured in canvas units
+// (canvas units times scaleFactor are pixels). Each frame, before the canvas is drawn over the
+// world, its layout is brought up to date; then its objects' graphics are drawn in hierarchy
+// order, clipped by masks. Canvases with a higher sortOrder are drawn, and hit, above others.
+class Canvas : public Component, public DrawLayer {
+public:
+    float scaleFactor = 1;
+    int sortOrder = 0;
+
+    void Awake() override;
+    void OnDestroy() override;
+
+    int DrawOrder() const override { return 1000 + sortOrder; }
+    void Draw(RenderDevice& device) override;
+    // Runs the layout and draws, for a caller that owns the device (headless tools, tests).
+    void DrawTo(RenderDevice& device) { Draw(device); }
+
+    // The screen in pixels; follows the device at every draw.
+    Vec2 ScreenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 pixels);
+    // The canvas's own rectangle in canvas units: (0, 0) to screen size / scale factor.
+    RectF CanvasRect() const;
+
+    // Brings the rectangles, layout groups and fitters of the whole canvas up to date now.
+    void RebuildLayout();
+
+    // Live canvases, lowest sortOrder first.
+    static std::vector<Canvas*> All();
+    // The canvas that holds object (the nearest one up the hierarchy), or null.
+    static Canvas* Of(const SceneObject& object);
+
+private:
+    void ApplyRootRect();
+    Vec2 screenSize_{1080, 1920};
+    static inline std::vector<Canvas*> live_;
+};
+
+} // namespace norvash

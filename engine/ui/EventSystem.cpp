@@ -1,0 +1,207 @@
+#include "engine/ui/EventSystem.h"
+
+#include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/DragHandler.h"
+#include "engine/ui/FocusHandler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerHandler.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollHandler.h"
+#include "engine/ui/UiPainter.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace norvash {
+
+namespace {
+
+void CollectHits(SceneObject& object, const RectF& parent, float scale, Vec2 point, std::optional<RectF> clip,
+                 std::vector<EventSystem::Hit>& out)
+{
+    if (!object.ActiveSelf())
+        return;
+    RectF own = object.HasRect() ? object.GetRect().Compute(parent) : parent;
+    if (const Canvas* canvas = object.GetComponent<Canvas>())
+        own = canvas->CanvasRect();
+    RectF pixels{own.x * scale, own.y * scale, own.width * scale, own.height * scale};
+    bool inside = pixels.Contains(point) && (!clip || clip->Contains(point));
+    bool masked = false;
+    for (const auto& c : object.Components()) {
+        if (!c->enabled)
+            continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+            if (g->raycastTarget && inside)
+                out.push_back({g, &object});
+        } else if (dynamic_cast<RectMask*>(c.get())) {
+            masked = true;
+        }
+    }
+    if (masked)
+        clip = clip ? Intersect(*clip, pixels) : pixels;
+    for (const auto& child : object.Children())
+        CollectHits(*child, own, scale, point, clip, out);
+}
+
+template <class Interface>
+Component* Nearest(SceneObject* object)
+{
+    for (SceneObject* o = object; o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (c->IsActiveAndEnabled() && dynamic_cast<Interface*>(c.get()))
+                return c.get();
+    return nullptr;
+}
+
+template <class Interface>
+Interface* As(const Handle<Component>& handle)
+{
+    Component* c = handle.Get();
+    return c ? dynamic_cast<Interface*>(c) : nullptr;
+}
+
+} // namespace
+
+std::vector<EventSystem::Hit> EventSystem::RaycastAll(Vec2 screen)
+{
+    std::vector<Hit> hits;
+    std::vector<Canvas*> canvases = Canvas::All();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        Canvas* canvas = *it;
+        if (!canvas->IsActiveAndEnabled())
+            continue;
+        size_t first = hits.size();
+        float scale = canvas->scaleFactor > 0 ? canvas->scaleFactor : 1;
+        CollectHits(canvas->Object(), canvas->CanvasRect(), scale, screen, std::nullopt, hits);
+        // Drawn later means on top.
+        std::reverse(hits.begin() + static_cast<long>(first), hits.end());
+    }
+    return hits;
+}
+
+SceneObject* EventSystem::Raycast(Vec2 screen)
+{
+    std::vector<Hit> hits = RaycastAll(screen);
+    return hits.empty() ? nullptr : hits.front().object;
+}
+
+void EventSystem::SetSelected(Component* component)
+{
+    if (selected_.Get() == component)
+        return;
+    Handle<Component> previous = selected_;
+    selected_ = Handle<Component>(component);
+    if (auto* f = As<FocusHandler>(previous))
+        f->OnDeselect();
+    if (auto* f = As<FocusHandler>(selected_))
+        f->OnSelect();
+}
+
+void EventSystem::Install()
+{
+    if (installed_)
+        return;
+    installed_ = true;
+    FrameLoop::AddService(&service_);
+}
+
+void EventSystem::Reset()
+{
+    hovered_.Reset();
+    hoverChain_.clear();
+    pressHandler_.Reset();
+    dragHandler_.Reset();
+    pressing_ = dragging_ = eligibleForClick_ = false;
+    selected_.Reset();
+}
+
+void EventSystem::UpdateHover(SceneObject* target, const PointerEvent& event)
+{
+    std::vector<Handle<SceneObject>> chain;
+    for (SceneObject* o = target; o; o = o->Parent())
+        chain.emplace_back(o);
+    auto contains = [](const std::vector<Handle<SceneObject>>& list, SceneObject* o) {
+        return std::any_of(list.begin(), list.end(), [o](const Handle<SceneObject>& h) { return h.Get() == o; });
+    };
+    auto deliver = [&](SceneObject* o, bool enter) {
+        for (size_t i = 0; i < o->Components().size(); ++i) {
+            Component* c = o->Components()[i].get();
+            if (auto* h = dynamic_cast<PointerHandler*>(c); h && c->IsActiveAndEnabled())
+                enter ? h->OnPointerEnter(event) : h->OnPointerExit(event);
+        }
+    };
+    std::vector<Handle<SceneObject>> old = std::move(hoverChain_);
+    hoverChain_ = chain;
+    hovered_ = Handle<SceneObject>(target);
+    for (const auto& h : old)
+        if (SceneObject* o = h.Get(); o && !contains(chain, o))
+            deliver(o, false);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (SceneObject* o = it->Get(); o && !contains(old, o))
+            deliver(o, true);
+}
+
+void EventSystem::Process()
+{
+    Vec2 pos = Input::PointerPosition();
+    SceneObject* target = Raycast(pos);
+    Handle<SceneObject> targetHandle(target);
+    PointerEvent event{pos, pressPosition_, pos - lastPosition_, target};
+
+    if (Input::PointerDown()) {
+        pressing_ = true;
+        dragging_ = false;
+        eligibleForClick_ = true;
+        pressPosition_ = event.pressPosition = pos;
+        pressHandler_ = Handle<Component>(Nearest<PointerHandler>(target));
+        dragHandler_ = Handle<Component>(Nearest<DragHandler>(target));
+        SetSelected(Nearest<FocusHandler>(targetHandle.Get()));
+        if (auto* h = As<PointerHandler>(pressHandler_))
+            h->OnPointerDown(event);
+    }
+    target = targetHandle.Get();
+    event.hovered = target;
+
+    if (pressing_ && Input::PointerHeld() && !Input::PointerUp()) {
+        if (!dragging_ && As<DragHandler>(dragHandler_) && (pos - pressPosition_).Length() >= kDragThreshold) {
+            dragging_ = true;
+            if (dragHandler_.Get() != pressHandler_.Get())
+                eligibleForClick_ = false;
+            As<DragHandler>(dragHandler_)->OnBeginDrag(event);
+        }
+        if (dragging_ && (event.delta.x != 0 || event.delta.y != 0))
+            if (auto* d = As<DragHandler>(dragHandler_))
+                d->OnDrag(event);
+    }
+
+    if (Input::PointerUp() && pressing_) {
+        Handle<Component> pressed = pressHandler_;
+        if (auto* h = As<PointerHandler>(pressed))
+            h->OnPointerUp(event);
+        target = targetHandle.Get();
+        if (eligibleForClick_ && pressed && Nearest<PointerHandler>(target) == pressed.Get())
+            if (auto* h = As<PointerHandler>(pressed))
+                h->OnPointerClick(event);
+        if (dragging_)
+            if (auto* d = As<DragHandler>(dragHandler_))
+                d->OnEndDrag(event);
+        pressing_ = dragging_ = eligibleForClick_ = false;
+        pressHandler_.Reset();
+        dragHandler_.Reset();
+    }
+
+    UpdateHover(targetHandle.Get(), event);
+
+    if (float wheel = Input::WheelDelta(); wheel != 0)
+        if (Component* c = Nearest<ScrollHandler>(targetHandle.Get())) {
+            PointerEvent scroll = event;
+            scroll.delta = {0, wheel};
+            dynamic_cast<ScrollHandler*>(c)->OnScroll(scroll);
+        }
+    lastPosition_ = pos;
+}
+
+} // namespace norvash

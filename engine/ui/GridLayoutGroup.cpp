@@ -1,0 +1,96 @@
+#include "engine/ui/GridLayoutGroup.h"
+
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace norvash {
+
+namespace {
+
+int CeilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
+
+} // namespace
+
+int GridLayoutGroup::ColumnsFor(float width) const
+{
+    int n = static_cast<int>(Children().size());
+    int count = std::max(1, constraintCount);
+    switch (constraint) {
+    case Constraint::FixedColumnCount:
+        return count;
+    case Constraint::FixedRowCount:
+        return std::max(1, CeilDiv(n, count));
+    case Constraint::Flexible:
+        break;
+    }
+    float step = cellSize.x + spacing.x;
+    if (step <= 0)
+        return std::max(1, n);
+    return std::max(1, static_cast<int>(std::floor((width - padding.Horizontal() + spacing.x + 0.001f) / step)));
+}
+
+void GridLayoutGroup::CalculateLayoutInput(Axis axis)
+{
+    int n = static_cast<int>(Children().size());
+    int count = std::max(1, constraintCount);
+    if (axis == Axis::Horizontal) {
+        CollectChildren();
+        n = static_cast<int>(Children().size());
+        int minColumns = 1, preferredColumns = 1;
+        if (constraint == Constraint::FixedColumnCount) {
+            minColumns = preferredColumns = count;
+        } else if (constraint == Constraint::FixedRowCount) {
+            minColumns = preferredColumns = CeilDiv(n, count);
+        } else {
+            preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n))));
+        }
+        auto width = [&](int columns) {
+            return padding.Horizontal() + cellSize.x * columns + spacing.x * std::max(0, columns - 1);
+        };
+        SetTotals(axis, width(minColumns), width(std::max(minColumns, preferredColumns)), 0);
+        return;
+    }
+    int rows;
+    if (constraint == Constraint::FixedColumnCount)
+        rows = CeilDiv(n, count);
+    else if (constraint == Constraint::FixedRowCount)
+        rows = count;
+    else
+        rows = CeilDiv(n, ColumnsFor(HasObject() && Object().HasRect() ? Object().GetRect().computed.width : 0));
+    float height = padding.Vertical() + cellSize.y * rows + spacing.y * std::max(0, rows - 1);
+    SetTotals(axis, height, height, 0);
+}
+
+void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
+{
+    if (axis == Axis::Horizontal) {
+        // Sizes first; positions once the height is known, in the vertical pass.
+        for (SceneObject* child : Children()) {
+            Rect& r = child->GetRect();
+            r.anchorMin = r.anchorMax = {0, 1};
+            r.sizeDelta = cellSize;
+        }
+        return;
+    }
+    int n = static_cast<int>(Children().size());
+    if (n == 0)
+        return;
+    int columns = std::clamp(ColumnsFor(own.width), 1, n);
+    int rows = CeilDiv(n, columns);
+    if (constraint == Constraint::FixedRowCount)
+        rows = std::max(1, std::min(rows, constraintCount));
+    Vec2 required{columns * cellSize.x + (columns - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y};
+    float startX = StartOffset(Axis::Horizontal, required.x, own.width);
+    float startY = StartOffset(Axis::Vertical, required.y, own.height);
+    for (int i = 0; i < n; ++i) {
+        SceneObject& child = *Children()[i];
+        int column = i % columns;
+        int row = i / columns;
+        SetChildAlongAxis(child, Axis::Horizontal, startX + (cellSize.x + spacing.x) * column, cellSize.x);
+        SetChildAlongAxis(child, Axis::Vertical, startY + (cellSize.y + spacing.y) * row, cellSize.y);
+    }
+}
+
+} // namespace norvash

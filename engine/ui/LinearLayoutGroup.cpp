@@ -1,0 +1,99 @@
+#include "engine/ui/LinearLayoutGroup.h"
+
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/LayoutRebuilder.h"
+
+#include <algorithm>
+
+namespace norvash {
+
+AxisSizes LinearLayoutGroup::ChildSizes(SceneObject& child, Axis axis) const
+{
+    bool control = axis == Axis::Horizontal ? childControlWidth : childControlHeight;
+    bool expand = axis == Axis::Horizontal ? childForceExpandWidth : childForceExpandHeight;
+    AxisSizes s;
+    if (control) {
+        s = LayoutRebuilder::SizesOf(child, axis);
+    } else {
+        s.min = s.preferred = AxisOf(child.GetRect().sizeDelta, axis);
+        s.flexible = 0;
+    }
+    if (expand)
+        s.flexible = std::max(s.flexible, 1.0f);
+    return s;
+}
+
+void LinearLayoutGroup::CalculateLayoutInput(Axis axis)
+{
+    if (axis == Axis::Horizontal)
+        CollectChildren();
+    float pad = axis == Axis::Horizontal ? padding.Horizontal() : padding.Vertical();
+    float totalMin = pad, totalPreferred = pad, totalFlexible = 0;
+    bool main = MainAxis(axis);
+    for (SceneObject* child : Children()) {
+        AxisSizes s = ChildSizes(*child, axis);
+        if (main) {
+            totalMin += s.min + spacing;
+            totalPreferred += s.preferred + spacing;
+            totalFlexible += s.flexible;
+        } else {
+            totalMin = std::max(totalMin, s.min + pad);
+            totalPreferred = std::max(totalPreferred, s.preferred + pad);
+            totalFlexible = std::max(totalFlexible, s.flexible);
+        }
+    }
+    if (main && !Children().empty()) {
+        totalMin -= spacing;
+        totalPreferred -= spacing;
+    }
+    SetTotals(axis, totalMin, std::max(totalMin, totalPreferred), totalFlexible);
+}
+
+void LinearLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
+{
+    bool control = axis == Axis::Horizontal ? childControlWidth : childControlHeight;
+    float size = AxisOf(own.Size(), axis);
+    float pad = axis == Axis::Horizontal ? padding.Horizontal() : padding.Vertical();
+    float alignment = AlignmentOn(axis);
+    if (!MainAxis(axis)) {
+        float inner = size - pad;
+        for (SceneObject* child : Children()) {
+            AxisSizes s = ChildSizes(*child, axis);
+            float required = std::clamp(inner, s.min, s.flexible > 0 ? size : s.preferred);
+            float start = StartOffset(axis, required, size);
+            if (control) {
+                SetChildAlongAxis(*child, axis, start, required);
+            } else {
+                float inCell = (required - AxisOf(child->GetRect().sizeDelta, axis)) * alignment;
+                SetChildAlongAxis(*child, axis, start + inCell);
+            }
+        }
+        return;
+    }
+    AxisSizes totals = LayoutSizes(axis);
+    float pos = axis == Axis::Horizontal ? padding.left : padding.top;
+    float flexMultiplier = 0;
+    float minToPreferred = 0;
+    float surplus = size - totals.preferred;
+    if (surplus > 0) {
+        if (totals.flexible == 0)
+            pos = StartOffset(axis, totals.preferred - pad, size);
+        else
+            flexMultiplier = surplus / totals.flexible;
+    } else if (totals.min != totals.preferred) {
+        minToPreferred = std::clamp((size - totals.min) / (totals.preferred - totals.min), 0.0f, 1.0f);
+    }
+    for (SceneObject* child : Children()) {
+        AxisSizes s = ChildSizes(*child, axis);
+        float childSize = s.min + (s.preferred - s.min) * minToPreferred + s.flexible * flexMultiplier;
+        if (control) {
+            SetChildAlongAxis(*child, axis, pos, childSize);
+        } else {
+            float inCell = (childSize - AxisOf(child->GetRect().sizeDelta, axis)) * alignment;
+            SetChildAlongAxis(*child, axis, pos + inCell);
+        }
+        pos += childSize + spacing;
+    }
+}
+
+} // namespace norvash

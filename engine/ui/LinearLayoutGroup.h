@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/ui/LayoutGroup.h"
+
+namespace norvash {
+
+// Children in a row (horizontal) or a column (vertical), spacing apart. Along an axis it
+// controls, a child gets its preferred size, shrunk towards its minimum when room is short,
+// and a share of the room left over by its flexible weight; forcing expansion gives every
+// child a weight of at least 1. Along an axis it does not control, children keep their size and
+// are only placed.
+class LinearLayoutGroup : public LayoutGroup {
+public:
+    float spacing = 0;
+    bool childControlWidth = true;
+    bool childControlHeight = true;
+    bool childForceExpandWidth = true;
+    bool childForceExpandHeight = true;
+
+    void CalculateLayoutInput(Axis axis) override;
+    void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
+
+protected:
+    explicit LinearLayoutGroup(bool vertical)
+        : vertical_(vertical)
+    {
+    }
+    LinearLayoutGroup(const LinearLayoutGroup&) = default;
+
+private:
+    bool MainAxis(Axis axis) const { return (axis == Axis::Vertical) == vertical_; }
+    AxisSizes ChildSizes(SceneObject& child, Axis axis) const;
+    bool vertical_;
+};
+
+} // namespace norvash

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/core/Vec2.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvash {
+
+enum class TextJustify { Left, Center, Right };
+
+// What to lay out: UTF-8 text in a font family (a fontconfig name such as "sans-serif") at a
+// size in pixels, wrapped at wrapWidth pixels (0: only at line breaks), lines justified inside
+// the widest line.
+struct TextRequest {
+    std::string_view text;
+    std::string_view font = "sans-serif";
+    float pixelSize = 16;
+    float wrapWidth = 0;
+    TextJustify justify = TextJustify::Left;
+};
+
+// Rendered text: white glyphs whose alpha is their coverage (the caller tints them), RGBA8 rows
+// from the top down. Empty text gives a bitmap of width 0 and the height of one line.
+struct TextBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Turns text into pixels. The platform installs one (the SDL backend uses SDL2_ttf with
+// HarfBuzz, and fontconfig to find fonts, falling back glyph by glyph to fonts that have the
+// characters the first lacks). Without one, texts measure as empty and draw nothing.
+class TextRasterizer {
+public:
+    virtual ~TextRasterizer() = default;
+    // The size of the laid-out block in pixels.
+    virtual Vec2 Measure(const TextRequest& request) = 0;
+    virtual TextBitmap Render(const TextRequest& request) = 0;
+    // The height of one line in pixels.
+    virtual float LineHeight(std::string_view font, float pixelSize) = 0;
+
+    static void Install(std::unique_ptr<TextRasterizer> rasterizer);
+    static TextRasterizer* Current() { return current_.get(); }
+
+private:
+    static inline std::unique_ptr<TextRasterizer> current_;
+};
+
+} // namespace norvash

@@ -1,0 +1,8 @@
+#include "engine/ui/UiRenderHook.h"
+
+namespace norvash {
+
+void UiRenderHook::AddLayer(DrawLayer*) {}
+void UiRenderHook::RemoveLayer(DrawLayer*) {}
+
+} // namespace norvash
