@@ -1,8 +1,0 @@
-#include "engine/ui/UiRenderHook.h"
-
-namespace norvash {
-
-void UiRenderHook::AddLayer(DrawLayer*) {}
-void UiRenderHook::RemoveLayer(DrawLayer*) {}
-
-} // namespace norvash

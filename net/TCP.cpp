@@ -1,0 +1,133 @@
+#include "net/TCP.h"
+
+#include "engine/core/Log.h"
+#include "net/FrameWriter.h"
+#include "net/LinkError.h"
+
+#include <exception>
+
+namespace norvash {
+
+TCP::Connection::Connection(const std::string& host, int32_t port, PacketHandler action)
+{
+    std::optional<uint32_t> address = TcpSocket::ResolveIPv4(host);
+    if (Log::IsEnabled())
+        Log::Info("Get address " + host + "->" + (address ? Endpoint {*address, 0}.AddressText() : "") + ", port " +
+                  std::to_string(port));
+    if (!address)
+        throw LinkError("Host " + host + " has no IPv4 address");
+    if (port < 0 || port > 0xFFFF)
+        throw LinkError("Port " + std::to_string(port) + " is out of range");
+    addr = Endpoint {*address, static_cast<uint16_t>(port)};
+    try {
+        tcpClient = TcpSocket::Connect(addr, connectTimeout);
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        lost = true;
+        if (action)
+            action(nullptr, nullptr);
+        return;
+    }
+    this->action = std::move(action);
+}
+
+TCP::Connection::~Connection() = default;
+
+void TCP::Connection::Close() { tcpClient.Close(); }
+
+void TCP::Connection::ReportLoss()
+{
+    if (lost)
+        return;
+    lost = true;
+    if (action)
+        action(nullptr, nullptr);
+}
+
+void TCP::Connection::Send(OutPacket packet)
+{
+    FrameWriter::Seal(packet);
+    resend.emplace_back(std::move(packet));
+}
+
+void TCP::Connection::Update()
+{
+    if (!tcpClient.IsOpen() || lost)
+        return;
+    try {
+        TcpSocket::Readiness ready = tcpClient.Poll();
+        if (ready.readable && ready.available == 0) {
+            ReportLoss();
+            Close();
+            return;
+        }
+        if (ready.available > 0) {
+            Receive(ready.available);
+            if (lost || !tcpClient.IsOpen())
+                return;
+        }
+        SendFront();
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        ReportLoss();
+    } catch (...) {
+        Log::Error("Unknown error in the link's update");
+        ReportLoss();
+    }
+}
+
+void TCP::Connection::Receive(size_t available)
+{
+    auto room = packetData.FreeSpace();
+    if (available < room.size())
+        room = room.first(available);
+    packetData.Commit(tcpClient.Receive(room));
+    auto result = packetData.Cut([this](InPacket& packet) {
+        action(&addr, &packet);
+        // A handler may close the link (through TCP::Destroy); nothing more is delivered then.
+        return tcpClient.IsOpen() && !lost;
+    });
+    if (result == FrameReader::CutResult::BadMark) {
+        Log::Error("Frame without its mark from " + addr.ToString());
+        ReportLoss();
+    }
+}
+
+void TCP::Connection::SendFront()
+{
+    if (resend.empty())
+        return;
+    Resend& front = resend.front();
+    const auto& buffer = front.packet.GetBuffer();
+    size_t length = front.packet.GetLength();
+    size_t taken = tcpClient.Send(std::span(buffer).subspan(static_cast<size_t>(front.offset), length - front.offset));
+    front.offset += static_cast<int32_t>(taken);
+    if (static_cast<size_t>(front.offset) == length)
+        resend.pop_front();
+}
+
+std::shared_ptr<TCP::Connection> TCP::CreateConnection(const std::string& ip, int32_t port, PacketHandler action)
+{
+    auto conn = std::make_shared<Connection>(ip, port, std::move(action));
+    connections[conn->GetAddr()] = conn;
+    return conn;
+}
+
+void TCP::Update()
+{
+    updating.clear();
+    for (auto& [endpoint, conn] : connections)
+        updating.push_back(conn);
+    for (auto& conn : updating)
+        conn->Update();
+    updating.clear();
+}
+
+void TCP::Destroy()
+{
+    for (auto& [endpoint, conn] : connections)
+        conn->Close();
+    connections.clear();
+}
+
+} // namespace norvash

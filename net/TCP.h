@@ -1,0 +1,105 @@
+#pragma once
+
+#include "net/BaseConnection.h"
+#include "net/Endpoint.h"
+#include "net/FrameReader.h"
+#include "net/OutPacket.h"
+#include "net/TcpSocket.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norvash {
+
+// The registry of open links to game servers. Typical use, by the client's main controller:
+//
+//     conn = TCP::CreateConnection(host, port, handler);  // at start-up; may throw LinkError
+//     conn->Send(std::move(initPacket));                  // queues only
+//     TCP::Update();                                      // once per frame: receive, dispatch, send
+//     TCP::Destroy();                                     // when the controller goes away
+//
+// Everything runs on the frame thread and nothing waits for the network, except the connect
+// in CreateConnection (bounded by Connection::connectTimeout).
+class TCP {
+public:
+    // One link: a connected socket, the receive buffer that frames are cut from, and the queue
+    // of packets not yet fully written.
+    //
+    // Each Update() receives what has already arrived (never more than the buffer's free
+    // room), hands every complete frame to the handler as an InPacket viewing the buffer, in
+    // stream order, and then makes exactly one non-blocking send call for the packet at the
+    // front of the queue; what the call does not take is sent from the same offset in a later
+    // update, before any later packet. So each packet takes at least one frame to leave, and
+    // packets leave in the order of the Send calls.
+    //
+    // A loss (the peer closed the link, a frame without its mark, a socket error, or an error
+    // escaping the handler) is reported once, by calling the handler with both arguments
+    // null; from then on the link is quiet: no more frames, no more reports, nothing sent.
+    class Connection : public BaseConnection {
+    public:
+        // A packet handed to Send and the count of its bytes already written to the socket.
+        struct Resend {
+            explicit Resend(OutPacket packet) : packet(std::move(packet)) {}
+            OutPacket packet;
+            int32_t offset = 0;
+        };
+
+        // How long a connect may go unanswered before it counts as failed.
+        static inline std::chrono::milliseconds connectTimeout {10000};
+
+        // Resolves host to its first IPv4 address and connects to it and port. A host that
+        // does not resolve, or has no IPv4 address, or a port outside 0..65535, raises
+        // LinkError. A connect that fails or is not answered in time is logged and reported by
+        // calling action with both arguments null, from here; the connection then stays silent.
+        Connection(const std::string& host, int32_t port, PacketHandler action);
+        ~Connection() override;
+
+        // One polling step; see the class comment.
+        void Update();
+        // Fills in the packet's length field and queues it; nothing is written here. A payload
+        // over 65535 bytes raises ProtocolError and nothing is queued.
+        void Send(OutPacket packet) override;
+        void Close();
+
+        const Endpoint& GetAddr() const { return addr; }
+        bool IsConnected() const { return tcpClient.IsOpen(); }
+        // True once a loss has been reported through the handler.
+        bool IsLost() const { return lost; }
+        // The packets not yet fully written, the front one first.
+        const std::deque<Resend>& GetResend() const { return resend; }
+
+    private:
+        void ReportLoss();
+        void Receive(size_t available);
+        void SendFront();
+
+        TcpSocket tcpClient;
+        Endpoint addr;
+        std::deque<Resend> resend;
+        PacketHandler action;
+        FrameReader packetData;
+        bool lost = false;
+    };
+
+    // Opens a link and registers it under its endpoint (an earlier link to the same endpoint
+    // leaves the registry, and closes once nobody holds it). Errors from the constructor
+    // propagate and nothing is registered.
+    static std::shared_ptr<Connection> CreateConnection(const std::string& ip, int32_t port, PacketHandler action);
+    // Updates every registered link, in endpoint order. Call once per frame.
+    static void Update();
+    // Closes every registered link and empties the registry.
+    static void Destroy();
+
+    static inline std::map<Endpoint, std::shared_ptr<Connection>> connections;
+
+private:
+    // The links being updated, kept alive for the walk even if a handler empties the registry.
+    static inline std::vector<std::shared_ptr<Connection>> updating;
+};
+
+} // namespace norvash

@@ -1,0 +1,185 @@
+#include "net/InPacket.h"
+#include "net/OutPacket.h"
+#include "net/ProtocolError.h"
+#include "net/ValueMap.h"
+#include "net/ValueTypeError.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace norvash {
+namespace {
+
+std::vector<std::string> Keys(const ValueMap& m)
+{
+    std::vector<std::string> keys;
+    for (const auto& e : m)
+        keys.push_back(e.key);
+    return keys;
+}
+
+TEST(ValueTest, KindIsTheExactType)
+{
+    Value i = 5;
+    Value f = 5.0f;
+    EXPECT_EQ(i.As<int32_t>(), 5);
+    EXPECT_EQ(f.As<float>(), 5.0f);
+    EXPECT_THROW((void)i.As<float>(), ValueTypeError);
+    EXPECT_THROW((void)f.As<int32_t>(), ValueTypeError);
+    EXPECT_THROW((void)Value().As<std::string>(), ValueTypeError);
+    EXPECT_EQ(i.TryAs<float>(), nullptr);
+    EXPECT_NE(i, f);
+    EXPECT_TRUE(Value().IsNull());
+    EXPECT_TRUE(Value(ValueMap {}).Is<ValueMap>());
+    try {
+        (void)i.As<std::string>();
+    } catch (const ValueTypeError& e) {
+        EXPECT_STREQ(e.what(), "Wrong type found: expected string, got integer");
+    }
+}
+
+TEST(ValueTest, TextForms)
+{
+    struct Case {
+        Value value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Value(), ""},
+        {-17, "-17"},
+        {1.0f, "1"},
+        {0.1f, "0.1"},
+        {-2.5f, "-2.5"},
+        {1e20f, "1e+20"},
+        {16777216.0f, "16777216"},
+        {"as is", "as is"},
+        {Value::IntArray {}, "[]"},
+        {Value::IntArray {1, -2}, "[1, -2]"},
+        {Value::FloatArray {0.5f, 3.0f}, "[0.5, 3]"},
+        {ValueMap {}, "{}"},
+        {ValueMap {{"a", 1}, {"b", ValueMap {{"c", "x"}}}}, "{[a, 1],[b, {[c, x]}]}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.ToString(), c.text);
+    // The float text reads back to the same float.
+    for (float f : {0.1f, 1.0f / 3, 3.4028235e38f, 1.17549435e-38f})
+        EXPECT_EQ(std::stof(Value(f).ToString()), f);
+}
+
+TEST(ValueMapTest, KeepsInsertionOrderAndReplacesInPlace)
+{
+    ValueMap m;
+    m.Put("b", 1);
+    m.Put("a", 2);
+    m.Put("c", 3);
+    m.Put("a", "two");
+    EXPECT_EQ(Keys(m), (std::vector<std::string> {"b", "a", "c"}));
+    EXPECT_EQ(m.Get("a"), Value("two"));
+    EXPECT_TRUE(m.Get("missing").IsNull());
+    EXPECT_TRUE(m.Remove("b"));
+    EXPECT_FALSE(m.Remove("b"));
+    EXPECT_EQ(Keys(m), (std::vector<std::string> {"a", "c"}));
+    m.Clear();
+    EXPECT_TRUE(m.Empty());
+}
+
+TEST(ValueMapTest, LargeMapsKeepOrderAndFindEveryKey)
+{
+    // Crosses the size at which the map starts its hash index, then removes and re-adds.
+    ValueMap m;
+    const int n = 500;
+    for (int i = n - 1; i >= 0; --i)
+        m.Put("key" + std::to_string(i), i);
+    for (int i = 0; i < n; i += 3)
+        m.Put("key" + std::to_string(i), -i);
+    for (int i = 0; i < n; i += 7)
+        ASSERT_TRUE(m.Remove("key" + std::to_string(i)));
+    m.Put("key0", 1000);
+    ASSERT_EQ(m.Count(), size_t(n - (n + 6) / 7 + 1));
+    for (int i = 1; i < n; ++i) {
+        const Value* v = m.Find("key" + std::to_string(i));
+        if (i % 7 == 0) {
+            EXPECT_EQ(v, nullptr) << i;
+        } else {
+            ASSERT_NE(v, nullptr) << i;
+            EXPECT_EQ(v->As<int32_t>(), i % 3 == 0 ? -i : i);
+        }
+    }
+    EXPECT_EQ(m.At(0).key, "key499");
+    EXPECT_EQ(m.At(m.Count() - 1).key, "key0");
+    ValueMap copy = m;
+    EXPECT_EQ(copy, m);
+    EXPECT_EQ(copy.Get("key0"), Value(1000));
+}
+
+TEST(ValueMapTest, SetWithKeyPaths)
+{
+    ValueMap m;
+    m.Set("a.b.c", 5);
+    EXPECT_EQ(m.ToString(), "{[a, {[b, {[c, 5]}]}]}");
+    m.Set("a.b.d", "x");
+    m.Set("a.e", 1.5f);
+    m.Set("f", 2);
+    EXPECT_EQ(m.ToString(), "{[a, {[b, {[c, 5],[d, x]}],[e, 1.5]}],[f, 2]}");
+    // A path through an empty name is kept as it is.
+    m.Set("g..h", 3);
+    EXPECT_EQ(m.Get("g").As<ValueMap>().Get("").As<ValueMap>().Get("h"), Value(3));
+
+    // A non-map in the way stores nothing, an absent value included.
+    const std::pair<Value, std::string> blockers[] = {{"s", "{[a, s]}"}, {Value(), "{[a, ]}"}, {7, "{[a, 7]}"}};
+    for (const auto& [blocker, text] : blockers) {
+        ValueMap b;
+        b.Put("a", blocker);
+        b.Set("a.b", 1);
+        b.Set("a.b.c", 1);
+        EXPECT_EQ(b.ToString(), text);
+    }
+}
+
+TEST(ValueMapTest, ParentAndName)
+{
+    struct Case {
+        const char* key;
+        const char* parent;
+        const char* name;
+    };
+    const Case cases[] = {{"a.b.c", "a.b", "c"}, {"abc", "", "abc"}, {"", "", ""}, {"a.", "a", ""}, {".a", "", "a"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ValueMap::GetParent(c.key), c.parent) << c.key;
+        EXPECT_EQ(ValueMap::GetName(c.key), c.name) << c.key;
+    }
+}
+
+TEST(ValueMapTest, ReadAddsAndReplacesInArrivalOrder)
+{
+    ValueMap m {{"keep", 1}, {"b", 0}};
+    // Count 3: b=2 (replaces), a=absent (unknown tag 9), b again as "x".
+    std::vector<uint8_t> frame {0x2A, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 'b', 0x00, 0x02, 0, 0, 0, 0x01, 'a', 0x09, 0x01, 'b', 0x02, 0x01, 'x'};
+    InPacket in(frame);
+    m.Read(in);
+    EXPECT_EQ(m.ToString(), "{[keep, 1],[b, x],[a, ]}");
+    EXPECT_TRUE(m.Find("a") && m.Find("a")->IsNull());
+}
+
+TEST(ValueMapTest, WriteLeavesOutEntriesWithoutAWireForm)
+{
+    ValueMap m {{"i", 1}, {"none", Value()}, {"arr", Value::IntArray {1}}, {"s", "v"}};
+    OutPacket out(0);
+    m.Write(out);
+    InPacket in(out.GetBuffer());
+    ValueMap back;
+    back.Read(in);
+    EXPECT_EQ(back.ToString(), "{[i, 1],[s, v]}");
+    EXPECT_EQ(in.Available(), 0u);
+
+    ValueMap big;
+    for (int i = 0; i < 0x8000; ++i)
+        big.Put(std::to_string(i), i);
+    OutPacket tooBig(0);
+    EXPECT_THROW(big.Write(tooBig), ProtocolError);
+}
+
+} // namespace
+} // namespace norvash
