@@ -232,8 +232,9 @@ const Sprite& SpriteData::GetSprite(const std::vector<uint16_t>& animation, floa
         flip = false;
         return NoSprite();
     }
-    flip = e > 127;
-    return GetSprite(e % 128);
+    const Sprite& sprite = GetSprite(e % 128);
+    flip = sprite && e > 127;
+    return sprite;
 }
 
 const Sprite& SpriteData::GetSprite(int i) const

@@ -1,0 +1,179 @@
+#include "assets/Loader.h"
+
+#include "assets/LoadingScreen.h"
+#include "assets/SpriteData.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
+#include "engine/http/HttpClient.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TextureResources.h"
+#include "engine/scene/Resources.h"
+
+
+#ifndef NORVASH_ASSET_HOST
+#define NORVASH_ASSET_HOST "127.0.0.1:20280"
+#endif
+
+namespace norvash {
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view ending)
+{
+    return s.size() >= ending.size() && s.substr(s.size() - ending.size()) == ending;
+}
+
+void LogLoaded(const std::string& name, int code)
+{
+    if (Log::IsEnabled())
+        Log::Info("Loader loaded " + name + " " + std::to_string(code));
+}
+
+void LogError(std::string_view prefix, std::string_view name)
+{
+    if (Log::IsEnabled())
+        Log::Error(std::string(prefix) + std::string(name));
+}
+
+std::shared_ptr<Texture> UnknownTexture()
+{
+    auto unknown = TextureResources::Load("Unknown");
+    if (!unknown)
+        LogError("Missing built-in texture ", "Unknown");
+    return unknown;
+}
+
+std::shared_ptr<SpriteData> UnknownSheet()
+{
+    auto bytes = Resources::ReadBytes("Unknown");
+    if (!bytes) {
+        LogError("Missing built-in sheet ", "Unknown");
+        return nullptr;
+    }
+    try {
+        return std::make_shared<SpriteData>(*bytes);
+    } catch (const std::exception& e) {
+        LogError("Built-in sheet does not decode: ", e.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::string Loader::DefaultBaseUrl() { return std::string("http://") + NORVASH_ASSET_HOST + "/norvash/"; }
+
+std::string Loader::UrlOf(std::string_view name)
+{
+    if (name.starts_with("http"))
+        return std::string(name);
+    return baseUrl + std::string(name);
+}
+
+Routine Loader::Load(std::string name)
+{
+    if (name.empty())
+        co_return;
+
+    if (cache.contains(name)) {
+        // Loaded, being loaded or failed: only watch the entry until it holds an object or a
+        // clear removes it.
+        co_await WaitSeconds(kPollWait);
+        for (;;) {
+            auto it = cache.find(name);
+            if (it == cache.end() || it->second)
+                co_return;
+            co_await WaitSeconds(kPollWait);
+        }
+    }
+
+    cache[name] = Asset();
+    std::string url = UrlOf(name);
+    HttpClient& http = HttpClient::Instance();
+
+    if (EndsWith(name, ".ogg") || EndsWith(name, ".mp3")) {
+        HttpRequest request = http.GetAudio(url);
+        co_await request.Wait();
+        cache[name] = Asset(request.GetAudioClip());
+        co_return;
+    }
+
+    bool picture = EndsWith(name, ".png") || EndsWith(name, ".jpg");
+    bool sheet = EndsWith(name, ".spr");
+    if (!picture && !sheet) {
+        LogError("Wrong load ", name);
+        co_return;
+    }
+
+    for (int attempt = 0; attempt < kAttempts;) {
+        if (picture) {
+            HttpRequest request = http.GetTexture(url);
+            co_await request.Wait();
+            LogLoaded(name, request.Code());
+            if (request.Code() == 200) {
+                if (!request.GetTexture())
+                    LogError("Image does not decode ", name);
+                cache[name] = Asset(request.GetTexture());
+                co_return;
+            }
+            if (request.Code() == 404) {
+                cache[name] = Asset(UnknownTexture());
+                LogError("Not found image ", name);
+                co_return;
+            }
+        } else {
+            // The sheet is decoded on a worker with the settings of the moment it was asked for.
+            SpriteData::Settings settings = SpriteData::Settings::Current();
+            HttpRequest request = http.GetDecoded(url, [settings](int code, std::span<const uint8_t> body) -> std::shared_ptr<void> {
+                if (code != 200)
+                    return nullptr;
+                return std::make_shared<SpriteData>(body, settings);
+            });
+            co_await request.Wait();
+            LogLoaded(name, request.Code());
+            if (request.Code() == 200) {
+                if (!request.DecodeError().empty()) {
+                    // The entry stays empty, as after a failed download.
+                    LogError("Sprite sheet does not decode " + name + ": ", request.DecodeError());
+                    co_return;
+                }
+                cache[name] = Asset(request.Decoded<SpriteData>());
+                co_return;
+            }
+            if (request.Code() == 404) {
+                cache[name] = Asset(UnknownSheet());
+                LogError("Not found sprite ", name);
+                co_return;
+            }
+        }
+        co_await WaitSeconds(kRetryWait);
+        ++attempt;
+    }
+}
+
+Asset Loader::Get(std::string_view name)
+{
+    if (LoadingScreen* screen = loadingScreen.Get())
+        screen->hide = 2;
+    auto it = cache.find(name);
+    if (it != cache.end() && it->second)
+        return it->second;
+    LogError("Loader.Get null ", name);
+    return {};
+}
+
+void Loader::Clear(std::string_view prefix)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, asset] : cache)
+        if (name.starts_with(prefix))
+            names.push_back(name);
+    for (const auto& name : names) {
+        cache.erase(name);
+        if (Log::IsEnabled())
+            Log::Info("Clear " + name);
+    }
+}
+
+void Loader::Clear() { cache.clear(); }
+
+} // namespace norvash
