@@ -34,7 +34,8 @@ AudioClip::Result AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::stri
     if (!handle)
         return {nullptr, std::string("the MP3 decoder did not start: ") + mpg123_plain_strerror(error)};
     mpg123_handle* mh = handle.get();
-    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // Gapless: the encoder's delay and padding, told by the LAME tag, are not played.
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
     // Float output at whatever rate and channel count the stream has.
     mpg123_format_none(mh);
     const long* rates = nullptr;
@@ -44,6 +45,8 @@ AudioClip::Result AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::stri
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     if (mpg123_open_feed(mh) != MPG123_OK)
         return {nullptr, std::string("the MP3 decoder did not open: ") + mpg123_strerror(mh)};
+    // Knowing where the stream ends lets the decoder drop the encoder's padding there too.
+    mpg123_set_filesize(mh, static_cast<off_t>(bytes.size()));
 
     long rate = 0;
     int channels = 0;
