@@ -22,7 +22,8 @@ std::shared_ptr<AudioClip> Tone(int frequency, int channels, float hz)
 {
     std::vector<float> samples(static_cast<size_t>(frequency * 2 * channels));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.1f * std::sin(2 * 3.14159265f * hz * static_cast<float>(i / static_cast<size_t>(channels)) / frequency);
+        samples[i]
+            = 0.1f * std::sin(2 * 3.14159265f * hz * static_cast<float>(i / static_cast<size_t>(channels)) / frequency);
     return std::make_shared<AudioClip>("tone", std::move(samples), channels, frequency);
 }
 
@@ -55,9 +56,10 @@ void BM_Mix32Sources(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["audio_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["audio_s_per_s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Mix32Sources)->Args({44100, 0})->Args({48000, 0})->Args({44100, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix32Sources)->Args({ 44100, 0 })->Args({ 48000, 0 })->Args({ 44100, 1 })->Unit(benchmark::kMicrosecond);
 
 // Baseline: the same amount of summing with nothing to resample, convert or track.
 void BM_Sum32Buffers(benchmark::State& state)
@@ -83,7 +85,8 @@ void BM_Sum32Buffers(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["audio_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["audio_s_per_s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Sum32Buffers)->Unit(benchmark::kMicrosecond);
 

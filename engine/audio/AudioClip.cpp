@@ -9,18 +9,29 @@ namespace norvash {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t ReadU32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 bool EndsWithNoCase(std::string_view text, std::string_view ending)
 {
     if (text.size() < ending.size())
         return false;
-    return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(
+        ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
 }
 
-AudioClip::Result Fail(std::string error) { return {nullptr, std::move(error)}; }
+AudioClip::Result Fail(std::string error)
+{
+    return { nullptr, std::move(error) };
+}
 
 } // namespace
 
@@ -29,8 +40,7 @@ AudioClip::AudioClip(std::string name, int lengthSamples, int channels, int freq
     , channels_(std::max(channels, 1))
     , frequency_(std::max(frequency, 1))
     , data_(static_cast<size_t>(std::max(lengthSamples, 0)) * static_cast<size_t>(channels_), 0.0f)
-{
-}
+{ }
 
 AudioClip::AudioClip(std::string name, std::vector<float> interleaved, int channels, int frequency)
     : name_(std::move(name))
@@ -141,7 +151,8 @@ AudioClip::Result AudioClip::DecodeWav(std::span<const uint8_t> bytes, std::stri
         return Fail("unsupported channel count or rate");
 
     bool isFloat = format == 3;
-    if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !(isFloat && (bits == 32 || bits == 64)))
+    if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32))
+        && !(isFloat && (bits == 32 || bits == 64)))
         return Fail("unsupported sample format " + std::to_string(format) + " with " + std::to_string(bits) + " bits");
 
     size_t width = static_cast<size_t>(bits / 8);
@@ -171,7 +182,7 @@ AudioClip::Result AudioClip::DecodeWav(std::span<const uint8_t> bytes, std::stri
         }
         samples[i] = v;
     }
-    return {std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {}};
+    return { std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {} };
 }
 
 } // namespace norvash

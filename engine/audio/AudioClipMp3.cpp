@@ -28,11 +28,11 @@ bool InitLibrary()
 AudioClip::Result AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::string name)
 {
     if (!InitLibrary())
-        return {nullptr, "the MP3 decoder did not start"};
+        return { nullptr, "the MP3 decoder did not start" };
     int error = MPG123_OK;
     std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &error));
     if (!handle)
-        return {nullptr, std::string("the MP3 decoder did not start: ") + mpg123_plain_strerror(error)};
+        return { nullptr, std::string("the MP3 decoder did not start: ") + mpg123_plain_strerror(error) };
     mpg123_handle* mh = handle.get();
     // Gapless: the encoder's delay and padding, told by the LAME tag, are not played.
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
@@ -44,7 +44,7 @@ AudioClip::Result AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::stri
     for (size_t i = 0; i < rateCount; ++i)
         mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     if (mpg123_open_feed(mh) != MPG123_OK)
-        return {nullptr, std::string("the MP3 decoder did not open: ") + mpg123_strerror(mh)};
+        return { nullptr, std::string("the MP3 decoder did not open: ") + mpg123_strerror(mh) };
     // Knowing where the stream ends lets the decoder drop the encoder's padding there too.
     mpg123_set_filesize(mh, static_cast<off_t>(bytes.size()));
 
@@ -90,11 +90,11 @@ AudioClip::Result AudioClip::DecodeMp3(std::span<const uint8_t> bytes, std::stri
         }
     }
     if (channels < 1 || rate < 1 || (failed && samples.empty()))
-        return {nullptr, "no MP3 audio frames found"};
+        return { nullptr, "no MP3 audio frames found" };
     samples.resize(samples.size() - samples.size() % static_cast<size_t>(channels));
     if (samples.empty())
-        return {nullptr, "no MP3 audio frames found"};
-    return {std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {}};
+        return { nullptr, "no MP3 audio frames found" };
+    return { std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {} };
 }
 
 } // namespace norvash

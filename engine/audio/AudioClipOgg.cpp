@@ -29,11 +29,16 @@ size_t ReadCallback(void* out, size_t size, size_t count, void* source)
 std::string OpenError(int code)
 {
     switch (code) {
-    case OV_ENOTVORBIS: return "not Ogg Vorbis data";
-    case OV_EBADHEADER: return "broken Vorbis header";
-    case OV_EVERSION: return "unsupported Vorbis version";
-    case OV_EREAD: return "read error";
-    default: return "not a valid Ogg Vorbis stream (" + std::to_string(code) + ")";
+    case OV_ENOTVORBIS:
+        return "not Ogg Vorbis data";
+    case OV_EBADHEADER:
+        return "broken Vorbis header";
+    case OV_EVERSION:
+        return "unsupported Vorbis version";
+    case OV_EREAD:
+        return "read error";
+    default:
+        return "not a valid Ogg Vorbis stream (" + std::to_string(code) + ")";
     }
 }
 
@@ -41,21 +46,21 @@ std::string OpenError(int code)
 
 AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::string name)
 {
-    MemoryReader reader{bytes};
+    MemoryReader reader { bytes };
     // Opened as a stream, without seeking: a seekable open looks for the last page first and
     // refuses a download that was cut short, where a stream plays what arrived.
-    ov_callbacks callbacks{ReadCallback, nullptr, nullptr, nullptr};
+    ov_callbacks callbacks { ReadCallback, nullptr, nullptr, nullptr };
     OggVorbis_File file;
     int opened = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
     if (opened != 0)
-        return {nullptr, OpenError(opened)};
+        return { nullptr, OpenError(opened) };
 
     const vorbis_info* info = ov_info(&file, -1);
     int channels = info ? info->channels : 0;
     long rate = info ? info->rate : 0;
     if (channels < 1 || channels > 255 || rate < 1) {
         ov_clear(&file);
-        return {nullptr, "unsupported channel count or rate"};
+        return { nullptr, "unsupported channel count or rate" };
     }
 
     std::vector<float> samples;
@@ -84,8 +89,8 @@ AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::stri
     }
     ov_clear(&file);
     if (broken && samples.empty())
-        return {nullptr, "broken Ogg Vorbis audio data"};
-    return {std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {}};
+        return { nullptr, "broken Ogg Vorbis audio data" };
+    return { std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {} };
 }
 
 } // namespace norvash

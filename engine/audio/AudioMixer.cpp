@@ -64,7 +64,8 @@ bool AudioMixer::StartMixer(const AudioOptions& options, AudioBackend* backend, 
             Log::Info("Audio: no output device, the mix follows the game clock");
     }
 
-    if (!options.outputWav.empty() && !mixer->wav_.Open(options.outputWav, mixer->format_.frequency, mixer->format_.channels, error))
+    if (!options.outputWav.empty()
+        && !mixer->wav_.Open(options.outputWav, mixer->format_.frequency, mixer->format_.channels, error))
         return false;
 
     mixer->clockOrigin_ = Time::GameTime();
@@ -142,6 +143,9 @@ void AudioMixer::OnFrameStart()
     MixFrames(frames);
 }
 
-void AudioMixer::OnFrameEnd() { wav_.Flush(); }
+void AudioMixer::OnFrameEnd()
+{
+    wav_.Flush();
+}
 
 } // namespace norvash

@@ -23,7 +23,10 @@ inline float ChannelValue(const float* frame, int clipChannels, int outChannels,
 
 } // namespace
 
-AudioSource::AudioSource() { Register(); }
+AudioSource::AudioSource()
+{
+    Register();
+}
 
 AudioSource::AudioSource(const AudioSource& other)
     : Component(other)
@@ -63,7 +66,10 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip)
     position_ = 0;
 }
 
-void AudioSource::Play() { PlayFrom(0); }
+void AudioSource::Play()
+{
+    PlayFrom(0);
+}
 
 void AudioSource::PlayFrom(double seconds)
 {
@@ -82,7 +88,10 @@ void AudioSource::Stop()
     position_ = 0;
 }
 
-double AudioSource::Time() const { return clip_ ? position_ / clip_->Frequency() : 0.0; }
+double AudioSource::Time() const
+{
+    return clip_ ? position_ / clip_->Frequency() : 0.0;
+}
 
 void AudioSource::SetTime(double seconds)
 {

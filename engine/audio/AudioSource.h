@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioComponents.h" // RegisterAudioComponents, for the code that sets up a scene
 #include "engine/scene/Component.h"
 
 #include <memory>

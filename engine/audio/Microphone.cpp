@@ -106,7 +106,8 @@ void Microphone::Advance()
         return;
     if (position_ < static_cast<int>(source_.size())) {
         size_t end = std::min(source_.size(), static_cast<size_t>(target));
-        std::copy(source_.begin() + position_, source_.begin() + static_cast<std::ptrdiff_t>(end), data.begin() + position_);
+        std::copy(
+            source_.begin() + position_, source_.begin() + static_cast<std::ptrdiff_t>(end), data.begin() + position_);
     }
     position_ = target;
 }

@@ -7,8 +7,7 @@ namespace norvash {
 // One slot stays empty so that a full ring and an empty one differ (tail + 1 == head is full).
 SampleRing::SampleRing(size_t capacity)
     : buffer_(capacity + 1, 0.0f)
-{
-}
+{ }
 
 size_t SampleRing::Size() const
 {
@@ -43,6 +42,9 @@ size_t SampleRing::Read(std::span<float> out)
     return n;
 }
 
-void SampleRing::Discard() { head_.store(tail_.load(std::memory_order_acquire), std::memory_order_release); }
+void SampleRing::Discard()
+{
+    head_.store(tail_.load(std::memory_order_acquire), std::memory_order_release);
+}
 
 } // namespace norvash

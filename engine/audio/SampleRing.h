@@ -30,8 +30,8 @@ public:
 
 private:
     std::vector<float> buffer_;
-    std::atomic<size_t> head_{0}; // next float to read; written by the reader only
-    std::atomic<size_t> tail_{0}; // next float to write; written by the writer only
+    std::atomic<size_t> head_ { 0 }; // next float to read; written by the reader only
+    std::atomic<size_t> tail_ { 0 }; // next float to write; written by the writer only
 };
 
 } // namespace norvash

@@ -25,7 +25,10 @@ constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
 } // namespace
 
-WavWriter::~WavWriter() { Close(); }
+WavWriter::~WavWriter()
+{
+    Close();
+}
 
 bool WavWriter::Open(const std::string& path, int frequency, int channels, std::string* error)
 {

@@ -35,7 +35,7 @@ void RunForSeconds(double seconds)
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Plays sound files through the Norvash audio service."};
+    CLI::App app { "Plays sound files through the Norvash audio service." };
     std::vector<std::string> files;
     AudioOptions options;
     double record = 0;
@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     app.add_flag("--headless", options.headless, "No sound device: the mix follows the fixed-step game clock");
     app.add_option("--audio-out", options.outputWav, "Also write the mix to this WAV file");
     app.add_option("--mic", options.micWav, "A WAV file that the microphone records instead of the capture device");
-    app.add_option("--record", record, "Record this many seconds (8000 Hz, one channel) and play them back")->check(CLI::Range(0.0, 60.0));
+    app.add_option("--record", record, "Record this many seconds (8000 Hz, one channel) and play them back")
+        ->check(CLI::Range(0.0, 60.0));
     app.add_option("--volume", volume, "Volume of every file, 0 to 1")->check(CLI::Range(0.0, 1.0));
     app.add_option("--pitch", pitch, "Playback rate")->check(CLI::Range(0.01, 16.0));
     try {
@@ -66,8 +67,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "error: %s\n", result.error.c_str());
             return 2;
         }
-        std::printf("%s: %d Hz, %d channel(s), %.3f s\n", file.c_str(), result.clip->Frequency(), result.clip->Channels(),
-                    result.clip->LengthSeconds());
+        std::printf("%s: %d Hz, %d channel(s), %.3f s\n", file.c_str(), result.clip->Frequency(),
+            result.clip->Channels(), result.clip->LengthSeconds());
         clips.push_back(std::move(result.clip));
     }
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     }
     AudioMixer& mixer = *AudioMixer::Instance();
     std::printf("mixing at %d Hz, %d channel(s), %s\n", mixer.Format().frequency, mixer.Format().channels,
-                mixer.HasDevice() ? "on the sound device" : "on the game clock");
+        mixer.HasDevice() ? "on the sound device" : "on the game clock");
 
     if (record > 0) {
         std::shared_ptr<AudioClip> voice = Microphone::Start(record, 8000);

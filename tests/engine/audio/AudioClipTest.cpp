@@ -16,13 +16,16 @@ protected:
         files = new AudioFiles();
         // One second of a known tone in each format, as the encoders write them.
         ASSERT_TRUE(files->Run("sox -n -r 44100 -c 2 tone.ogg synth 1 sine 440"));
-        ASSERT_TRUE(files->Run("sox -n -r 22050 -c 1 -b 16 tone1k.wav synth 1 sine 1000 && lame --quiet -b 64 tone1k.wav tone.mp3"));
-        ASSERT_TRUE(files->Run("sox -n -r 48000 -c 2 -b 16 tone.mp3.wav synth 1 sine 440 && lame --quiet tone.mp3.wav stereo.mp3"));
+        ASSERT_TRUE(files->Run(
+            "sox -n -r 22050 -c 1 -b 16 tone1k.wav synth 1 sine 1000 && lame --quiet -b 64 tone1k.wav tone.mp3"));
+        ASSERT_TRUE(files->Run(
+            "sox -n -r 48000 -c 2 -b 16 tone.mp3.wav synth 1 sine 440 && lame --quiet tone.mp3.wav stereo.mp3"));
         ASSERT_TRUE(files->Run("sox -n -r 8000 -c 1 -b 24 tone24.wav synth 0.5 sine 500"));
         ASSERT_TRUE(files->Run("sox -n -r 16000 -c 2 -e floating-point -b 32 tonef.wav synth 0.5 sine 250"));
         ASSERT_TRUE(files->Run("sox -n -r 8000 -c 1 -b 8 -e unsigned-integer tone8.wav synth 0.5 sine 400"));
         // Noise, so that the compressed audio spans many pages and frames.
-        ASSERT_TRUE(files->Run("sox -n -r 22050 -c 1 -b 16 noise.wav synth 5 whitenoise vol 0.5 && sox noise.wav noise.ogg && lame --quiet noise.wav noise.mp3"));
+        ASSERT_TRUE(files->Run("sox -n -r 22050 -c 1 -b 16 noise.wav synth 5 whitenoise vol 0.5 && sox noise.wav "
+                               "noise.ogg && lame --quiet noise.wav noise.mp3"));
     }
     static void TearDownTestSuite() { delete files; }
     static inline AudioFiles* files = nullptr;
@@ -40,12 +43,12 @@ struct Expected {
 TEST_F(AudioClipTest, DecodesEncodedTones)
 {
     const Expected cases[] = {
-        {"tone.ogg", 44100, 2, 1.0, 0.001, 440},
-        {"tone.mp3", 22050, 1, 1.0, 0.06, 1000},
-        {"stereo.mp3", 48000, 2, 1.0, 0.06, 440},
-        {"tone24.wav", 8000, 1, 0.5, 0, 500},
-        {"tonef.wav", 16000, 2, 0.5, 0, 250},
-        {"tone8.wav", 8000, 1, 0.5, 0, 400},
+        { "tone.ogg", 44100, 2, 1.0, 0.001, 440 },
+        { "tone.mp3", 22050, 1, 1.0, 0.06, 1000 },
+        { "stereo.mp3", 48000, 2, 1.0, 0.06, 440 },
+        { "tone24.wav", 8000, 1, 0.5, 0, 500 },
+        { "tonef.wav", 16000, 2, 0.5, 0, 250 },
+        { "tone8.wav", 8000, 1, 0.5, 0, 400 },
     };
     for (const Expected& e : cases) {
         SCOPED_TRACE(e.file);
@@ -86,7 +89,7 @@ TEST_F(AudioClipTest, BrokenFilesGiveAnErrorValue)
     auto ogg = files->Read("tone.ogg");
     auto mp3 = files->Read("tone.mp3");
     auto wav = files->Read("tone24.wav");
-    std::vector<uint8_t> text{'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd'};
+    std::vector<uint8_t> text { 'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd' };
     std::vector<uint8_t> noise(5000);
     uint32_t seed = 12345;
     for (uint8_t& b : noise)
@@ -107,18 +110,18 @@ TEST_F(AudioClipTest, BrokenFilesGiveAnErrorValue)
         std::span<const uint8_t> bytes;
     };
     const Case cases[] = {
-        {"empty ogg", "a.ogg", {}},
-        {"empty mp3", "a.mp3", {}},
-        {"empty wav", "a.wav", {}},
-        {"text as ogg", "a.ogg", text},
-        {"text as mp3", "a.mp3", text},
-        {"noise as ogg", "a.ogg", noise},
-        {"noise as wav", "a.wav", noise},
-        {"ogg cut inside its headers", "a.ogg", oggHead},
-        {"ogg with corrupt headers", "a.ogg", oggCorrupt},
-        {"wav without data", "a.wav", wavNoData},
-        {"wav of an unknown format", "a.wav", wavBadFormat},
-        {"wav format chunk past the end", "a.wav", wavHugeChunk},
+        { "empty ogg", "a.ogg", {} },
+        { "empty mp3", "a.mp3", {} },
+        { "empty wav", "a.wav", {} },
+        { "text as ogg", "a.ogg", text },
+        { "text as mp3", "a.mp3", text },
+        { "noise as ogg", "a.ogg", noise },
+        { "noise as wav", "a.wav", noise },
+        { "ogg cut inside its headers", "a.ogg", oggHead },
+        { "ogg with corrupt headers", "a.ogg", oggCorrupt },
+        { "wav without data", "a.wav", wavNoData },
+        { "wav of an unknown format", "a.wav", wavBadFormat },
+        { "wav format chunk past the end", "a.wav", wavHugeChunk },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,7 +134,7 @@ TEST_F(AudioClipTest, BrokenFilesGiveAnErrorValue)
 TEST_F(AudioClipTest, TruncatedFilesKeepWhatDecodes)
 {
     // A download cut short plays what arrived.
-    for (const char* name : {"noise.ogg", "noise.mp3", "noise.wav"}) {
+    for (const char* name : { "noise.ogg", "noise.mp3", "noise.wav" }) {
         SCOPED_TRACE(name);
         auto bytes = files->Read(name);
         bytes.resize(bytes.size() / 2);
@@ -147,7 +150,7 @@ TEST(AudioClip, DataInAndOutStaysInsideTheClip)
     AudioClip clip("Mic", 4, 2, 8000);
     EXPECT_EQ(clip.LengthSamples(), 4);
     EXPECT_DOUBLE_EQ(clip.LengthSeconds(), 4.0 / 8000);
-    const float in[] = {1, 2, 3, 4, 5, 6};
+    const float in[] = { 1, 2, 3, 4, 5, 6 };
     EXPECT_EQ(clip.SetData(in, 2), 4u); // two samples of two channels fit from sample 2
     EXPECT_EQ(clip.SetData(in, 4), 0u);
     EXPECT_EQ(clip.SetData(in, -3), 6u); // a negative offset counts as 0
@@ -157,7 +160,7 @@ TEST(AudioClip, DataInAndOutStaysInsideTheClip)
     EXPECT_EQ(out[4], 3);
     EXPECT_EQ(out[5], 4);
 
-    AudioClip odd("odd", std::vector<float>{1, 2, 3}, 2, 0);
+    AudioClip odd("odd", std::vector<float> { 1, 2, 3 }, 2, 0);
     EXPECT_EQ(odd.LengthSamples(), 1); // a partial sample is dropped
     EXPECT_EQ(odd.Frequency(), 1);
 }

@@ -29,7 +29,7 @@ bool AudioFiles::Run(const std::string& command) const
 std::vector<uint8_t> AudioFiles::Read(const std::string& name) const
 {
     std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
 void AudioFiles::Write(const std::string& name, std::span<const uint8_t> bytes) const

@@ -1,6 +1,6 @@
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioComponents.h"
 #include "engine/audio/AudioMixer.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/loop/Time.h"
 #include "engine/scene/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
@@ -22,7 +22,7 @@ protected:
         EngineFixture::SetUp();
         AudioOptions options;
         options.headless = true;
-        options.format = {8000, 2};
+        options.format = { 8000, 2 };
         options.outputWav = wavOut;
         ASSERT_TRUE(AudioMixer::Start(options, nullptr));
     }
@@ -68,7 +68,8 @@ TEST_F(AudioSourceTest, PitchScalesThePlayingTime)
         int clipRate;
         double seconds; // how long a one-second clip plays
     };
-    for (Case c : {Case{1, 8000, 1.0}, Case{2, 8000, 0.5}, Case{0.5f, 8000, 2.0}, Case{1, 16000, 1.0}, Case{2, 4000, 0.5}}) {
+    for (Case c : { Case { 1, 8000, 1.0 }, Case { 2, 8000, 0.5 }, Case { 0.5f, 8000, 2.0 }, Case { 1, 16000, 1.0 },
+             Case { 2, 4000, 0.5 } }) {
         SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " rate " << c.clipRate);
         AudioSource source;
         source.SetClip(Constant(0.1f, 1.0, c.clipRate));
@@ -93,7 +94,7 @@ TEST_F(AudioSourceTest, PositionCanBeReadAndSet)
     source.SetTime(0.25);
     EXPECT_DOUBLE_EQ(source.Time(), 0.25);
     EXPECT_FALSE(source.IsPlaying()); // setting the position does not start it
-    source.Play();                    // from the start
+    source.Play(); // from the start
     EXPECT_EQ(source.Time(), 0);
     RunFrames(3);
     source.SetTime(0.75); // while playing: moves playback
@@ -103,7 +104,7 @@ TEST_F(AudioSourceTest, PositionCanBeReadAndSet)
     RunFrames(2);
     EXPECT_FALSE(source.IsPlaying());
 
-    const double clamps[][2] = {{-1, 0}, {NAN, 0}, {5, 1.0}};
+    const double clamps[][2] = { { -1, 0 }, { NAN, 0 }, { 5, 1.0 } };
     for (auto [set, got] : clamps) {
         source.SetTime(set);
         EXPECT_DOUBLE_EQ(source.Time(), got) << set;
@@ -154,13 +155,13 @@ TEST_F(AudioSourceTest, SourcesMixIntoOneOutput)
 {
     // A ramp at half the output rate, at pitch 1: every other output sample lies halfway
     // between two of the clip's.
-    std::vector<float> ramp{0.0f, 0.2f, 0.4f, 0.6f};
+    std::vector<float> ramp { 0.0f, 0.2f, 0.4f, 0.6f };
     AudioSource a;
     a.SetClip(std::make_shared<AudioClip>("ramp", ramp, 1, 4000));
     a.Play();
     // A stereo clip, at half volume.
     AudioSource b;
-    b.SetClip(std::make_shared<AudioClip>("lr", std::vector<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f}, 2, 8000));
+    b.SetClip(std::make_shared<AudioClip>("lr", std::vector<float> { 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f }, 2, 8000));
     b.volume = 0.5f;
     b.Play();
     // A silent one and a stopped one change nothing.
@@ -173,7 +174,7 @@ TEST_F(AudioSourceTest, SourcesMixIntoOneOutput)
 
     std::vector<float> out(20, 9.0f);
     AudioMixer::MixSources(out, 8000, 2);
-    const float left[] = {0.25f, 0.35f, 0.45f, 0.3f, 0.4f, 0.5f, 0.6f, 0.6f, 0, 0};
+    const float left[] = { 0.25f, 0.35f, 0.45f, 0.3f, 0.4f, 0.5f, 0.6f, 0.6f, 0, 0 };
     for (int i = 0; i < 10; ++i) {
         EXPECT_NEAR(out[static_cast<size_t>(2 * i)], left[i], 1e-6) << i;
         EXPECT_NEAR(out[static_cast<size_t>(2 * i + 1)], left[i] - (i < 3 ? 0.5f : 0), 1e-6) << i;
@@ -223,7 +224,8 @@ TEST_F(AudioSourceTest, TheWavOutputHoldsWhatWasPlayed)
     RunFrames(27); // to 1 s
     AudioMixer::Stop();
 
-    ASSERT_TRUE(files.Run("test \"$(soxi -s mix.wav)\" = 8000 && test \"$(soxi -r mix.wav)\" = 8000 && test \"$(soxi -c mix.wav)\" = 2"));
+    ASSERT_TRUE(files.Run(
+        "test \"$(soxi -s mix.wav)\" = 8000 && test \"$(soxi -r mix.wav)\" = 8000 && test \"$(soxi -c mix.wav)\" = 2"));
     AudioClip::Result mix = AudioClip::Load(wavOut);
     ASSERT_TRUE(mix.Ok()) << mix.error;
     auto got = mix.clip->Data();
@@ -253,7 +255,7 @@ TEST_F(AudioSourceTest, TemplatesNameTheComponentAndCopiesKeepTheClip)
     RegisterAudioComponents();
     const ComponentType* type = ComponentRegistry::Find("AudioSource");
     ASSERT_NE(type, nullptr);
-    for (const char* field : {"volume", "pitch", "loop", "playOnAwake"})
+    for (const char* field : { "volume", "pitch", "loop", "playOnAwake" })
         EXPECT_NE(type->FindField(field), nullptr) << field;
     EXPECT_NE(type->FindMethod("Play"), nullptr);
 

@@ -1,5 +1,5 @@
-#include "engine/audio/AudioMixer.h"
 #include "engine/audio/Microphone.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/loop/Time.h"
 #include "tests/engine/audio/AudioFiles.h"
@@ -119,8 +119,8 @@ TEST_F(MicrophoneTest, WithoutFileOrDeviceItRecordsSilence)
 
 TEST_F(MicrophoneTest, AFileThatDoesNotDecodeIsAClearError)
 {
-    files.Write("broken.wav", std::vector<uint8_t>{'R', 'I', 'F', 'F'});
-    for (std::string path : {files.Path("absent.wav").string(), files.Path("broken.wav").string()}) {
+    files.Write("broken.wav", std::vector<uint8_t> { 'R', 'I', 'F', 'F' });
+    for (std::string path : { files.Path("absent.wav").string(), files.Path("broken.wav").string() }) {
         AudioOptions options;
         options.headless = true;
         options.micWav = path;

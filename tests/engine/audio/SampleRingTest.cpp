@@ -10,7 +10,7 @@ namespace {
 TEST(SampleRing, TakesWhatFitsAndGivesWhatIsThere)
 {
     SampleRing ring(5);
-    const float in[] = {1, 2, 3, 4, 5, 6, 7};
+    const float in[] = { 1, 2, 3, 4, 5, 6, 7 };
     EXPECT_EQ(ring.Write(in), 5u);
     EXPECT_EQ(ring.Size(), 5u);
     EXPECT_EQ(ring.Free(), 0u);

@@ -26,7 +26,8 @@ void PlayCallback(void* userdata, Uint8* stream, int length)
 void CaptureCallback(void* userdata, Uint8* stream, int length)
 {
     auto* ring = static_cast<SampleRing*>(userdata);
-    ring->Write(std::span<const float>(reinterpret_cast<const float*>(stream), static_cast<size_t>(length) / sizeof(float)));
+    ring->Write(
+        std::span<const float>(reinterpret_cast<const float*>(stream), static_cast<size_t>(length) / sizeof(float)));
 }
 
 } // namespace
@@ -56,14 +57,14 @@ std::optional<AudioFormat> SdlAudioBackend::OpenOutput(AudioFormat wanted, Sampl
     CloseOutput();
     if (!InitAudio())
         return std::nullopt;
-    SDL_AudioSpec want{};
+    SDL_AudioSpec want {};
     want.freq = wanted.frequency;
     want.format = AUDIO_F32SYS;
     want.channels = static_cast<Uint8>(wanted.channels);
     want.samples = 1024;
     want.callback = PlayCallback;
     want.userdata = &ring;
-    SDL_AudioSpec have{};
+    SDL_AudioSpec have {};
     // SDL converts the sample format and the channel count; a device's own rate is kept so that
     // the mixer's resampling is the only one.
     output_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
@@ -72,7 +73,7 @@ std::optional<AudioFormat> SdlAudioBackend::OpenOutput(AudioFormat wanted, Sampl
         return std::nullopt;
     }
     SDL_PauseAudioDevice(output_, 0);
-    return AudioFormat{have.freq, have.channels};
+    return AudioFormat { have.freq, have.channels };
 }
 
 void SdlAudioBackend::CloseOutput()
@@ -87,14 +88,14 @@ bool SdlAudioBackend::OpenCapture(int frequency, SampleRing& ring)
     CloseCapture();
     if (!InitAudio())
         return false;
-    SDL_AudioSpec want{};
+    SDL_AudioSpec want {};
     want.freq = frequency;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
     want.samples = 512;
     want.callback = CaptureCallback;
     want.userdata = &ring;
-    SDL_AudioSpec have{};
+    SDL_AudioSpec have {};
     capture_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (capture_ == 0) {
         Log::Error(std::string("No audio capture device: ") + SDL_GetError());

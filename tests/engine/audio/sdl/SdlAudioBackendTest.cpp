@@ -1,10 +1,10 @@
 // The SDL backend on SDL's "disk" driver, which plays into a raw file and records from one at
 // the pace of a real device: the device threads, the rings and the format SDL opens are all real.
+#include "engine/platform/sdl/audio/SdlAudioBackend.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Microphone.h"
 #include "engine/loop/FrameLoop.h"
-#include "engine/platform/sdl/audio/SdlAudioBackend.h"
 #include "tests/engine/audio/AudioFiles.h"
 #include "tests/support/EngineFixture.h"
 
@@ -35,8 +35,7 @@ protected:
     }
 
     // Runs frames at about the real pace until done() or a few seconds have passed.
-    template <class F>
-    bool RunUntil(F done)
+    template <class F> bool RunUntil(F done)
     {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!done()) {
@@ -61,7 +60,8 @@ TEST_F(SdlAudioBackendTest, PlaysTheMixOnTheDevice)
     EXPECT_EQ(format.channels, 2);
 
     AudioSource source;
-    source.SetClip(std::make_shared<AudioClip>("half", std::vector<float>(static_cast<size_t>(format.frequency / 4), 0.5f), 1, format.frequency));
+    source.SetClip(std::make_shared<AudioClip>(
+        "half", std::vector<float>(static_cast<size_t>(format.frequency / 4), 0.5f), 1, format.frequency));
     source.Play();
     ASSERT_TRUE(RunUntil([&] { return !source.IsPlaying(); }));
     // Let the device play out what is queued, then close it.
