@@ -1,0 +1,294 @@
+#include "engine/platform/sdl/video/SdlPlatform.h"
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/loop/Time.h"
+#include "engine/platform/InputScript.h"
+#include "engine/platform/sdl/video/SdlKeyMap.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace norvash {
+
+struct SdlPlatform::Native {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* target = nullptr;
+    bool videoInitialised = false;
+    std::optional<InputScript> script;
+    std::vector<SDL_Joystick*> joysticks;
+    // The touch that acts as the primary pointer, while one is down.
+    std::optional<SDL_FingerID> primaryFinger;
+
+    ~Native()
+    {
+        for (SDL_Joystick* j : joysticks)
+            SDL_JoystickClose(j);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        if (target)
+            SDL_FreeSurface(target);
+        if (window)
+            SDL_DestroyWindow(window);
+        if (videoInitialised)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+    }
+};
+
+std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& options, std::string& error)
+{
+    std::unique_ptr<SdlPlatform> p(new SdlPlatform());
+    p->options_ = options;
+    std::stable_sort(p->options_.screenshots.begin(), p->options_.screenshots.end(),
+                     [](const PlatformOptions::Shot& a, const PlatformOptions::Shot& b) { return a.at < b.at; });
+    p->native_ = std::make_unique<Native>();
+    Native& n = *p->native_;
+
+    Vec2 size = options.screenSize.value_or(options.headless ? PlatformOptions::kHeadlessSize
+                                                             : PlatformOptions::kWindowSize);
+    const int w = int(size.x), h = int(size.y);
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        error = "screen size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range";
+        return nullptr;
+    }
+
+    if (!options.inputScript.empty()) {
+        n.script = InputScript::Load(options.inputScript, error);
+        if (!n.script)
+            return nullptr;
+    }
+
+    bool software = true;
+    if (options.headless) {
+        n.target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (n.target)
+            n.renderer = SDL_CreateSoftwareRenderer(n.target);
+        if (!n.renderer) {
+            error = std::string("cannot make the off-screen renderer: ") + SDL_GetError();
+            return nullptr;
+        }
+    } else {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+            error = std::string("cannot open the display: ") + SDL_GetError();
+            return nullptr;
+        }
+        n.videoInitialised = true;
+        n.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                    SDL_WINDOW_RESIZABLE);
+        if (!n.window) {
+            error = std::string("cannot open a window: ") + SDL_GetError();
+            return nullptr;
+        }
+        if (!options.softwareRenderer)
+            n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!n.renderer)
+            n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!n.renderer) {
+            error = std::string("cannot make a renderer: ") + SDL_GetError();
+            return nullptr;
+        }
+        SDL_RendererInfo info;
+        software = SDL_GetRendererInfo(n.renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        Input::SetTextInputHook([](bool on) { on ? SDL_StartTextInput() : SDL_StopTextInput(); });
+    }
+    p->device_ = std::make_unique<SdlRenderDevice>(n.renderer, software);
+    Vec2 screen = p->device_->ScreenSize();
+    Screen::SetSize(screen);
+    Input::SetScreenSize(screen);
+
+    if (options.fixedStep)
+        FrameLoop::SetFixedStep(options.fixedStep);
+    FrameLoop::SetPlatform(p.get());
+    return p;
+}
+
+SdlPlatform::~SdlPlatform()
+{
+    if (FrameLoop::Platform() == this)
+        FrameLoop::SetPlatform(nullptr);
+    if (!options_.headless)
+        Input::SetTextInputHook(nullptr);
+    device_.reset();
+}
+
+bool SdlPlatform::PollEvents()
+{
+    Input::BeginFrame();
+    if (native_->script)
+        native_->script->Feed(Time::RealTime());
+    if (!native_->videoInitialised)
+        return true;
+    bool keepRunning = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT)
+            keepRunning = false;
+        else
+            ApplySdlEvent(&e);
+    }
+    return keepRunning;
+}
+
+void SdlPlatform::ApplySdlEvent(const void* raw)
+{
+    const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+    Native& n = *native_;
+    InputEvent event;
+    auto pointer = [&](InputEvent::Kind kind, float x, float y) {
+        event.kind = kind;
+        event.position = {x, y};
+        Input::Apply(event);
+    };
+    switch (e.type) {
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Vec2 screen = device_->ScreenSize();
+            Screen::SetSize(screen);
+            Input::SetScreenSize(screen);
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        event.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        event.key = SdlKeyMap::FromSdl(e.key.keysym.sym);
+        if (event.key != KeyCode::None)
+            Input::Apply(event);
+        break;
+    case SDL_TEXTINPUT:
+        event.kind = InputEvent::Kind::Text;
+        event.text = e.text.text;
+        Input::Apply(event);
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+            pointer(InputEvent::Kind::PointerMove, float(e.motion.x), float(e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        // Touches arrive as touches below; SDL's mouse copies of them are ignored.
+        if (e.button.which == SDL_TOUCH_MOUSEID)
+            break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.button == SDL_BUTTON_LEFT) {
+            pointer(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, float(e.button.x),
+                    float(e.button.y));
+        } else if (KeyCode key = SdlKeyMap::FromSdlMouseButton(e.button.button); key != KeyCode::None) {
+            event.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+            event.key = key;
+            Input::Apply(event);
+        }
+        break;
+    }
+    case SDL_MOUSEWHEEL:
+        event.kind = InputEvent::Kind::Wheel;
+        event.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.preciseY : e.wheel.preciseY;
+        Input::Apply(event);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        Vec2 screen = device_->ScreenSize();
+        float x = e.tfinger.x * screen.x, y = e.tfinger.y * screen.y;
+        if (e.type == SDL_FINGERDOWN && !n.primaryFinger) {
+            n.primaryFinger = e.tfinger.fingerId;
+            pointer(InputEvent::Kind::PointerDown, x, y);
+        } else if (n.primaryFinger == e.tfinger.fingerId) {
+            if (e.type == SDL_FINGERUP) {
+                n.primaryFinger.reset();
+                pointer(InputEvent::Kind::PointerUp, x, y);
+            } else if (e.type == SDL_FINGERMOTION) {
+                pointer(InputEvent::Kind::PointerMove, x, y);
+            }
+        }
+        break;
+    }
+    case SDL_JOYDEVICEADDED:
+        if (SDL_Joystick* j = SDL_JoystickOpen(e.jdevice.which))
+            n.joysticks.push_back(j);
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP: {
+        if (e.jbutton.button >= 20)
+            break;
+        event.kind = e.type == SDL_JOYBUTTONDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        // Every joystick's button counts as the button of "any joystick", and the first eight
+        // joysticks also as their own.
+        event.key = JoystickButton(0, e.jbutton.button);
+        Input::Apply(event);
+        int index = 0;
+        for (SDL_Joystick* j : n.joysticks) {
+            if (SDL_JoystickInstanceID(j) == e.jbutton.which)
+                break;
+            ++index;
+        }
+        if (index < 8 && index < int(n.joysticks.size())) {
+            event.key = JoystickButton(index + 1, e.jbutton.button);
+            Input::Apply(event);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SdlPlatform::DrawFrame()
+{
+    device_->Clear(clearColor_);
+    Renderer::Draw(*device_);
+}
+
+void SdlPlatform::Draw()
+{
+    DrawFrame();
+    drawn_ = true;
+    while (shotsTaken_ < options_.screenshots.size() && options_.screenshots[shotsTaken_].at <= Time::RealTime()) {
+        const std::string& path = options_.screenshots[shotsTaken_++].path;
+        std::string error;
+        if (!device_->SavePng(path, error))
+            std::fprintf(stderr, "error: cannot write the screenshot %s: %s\n", path.c_str(), error.c_str());
+        else if (Log::IsEnabled())
+            Log::Info("Screenshot " + path);
+    }
+    if (options_.quitAfterScreenshots && !options_.screenshots.empty() && shotsTaken_ == options_.screenshots.size())
+        FrameLoop::Quit();
+    if (!options_.headless)
+        SDL_RenderPresent(native_->renderer);
+    device_->EndFrame();
+}
+
+double SdlPlatform::Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SdlPlatform::Sleep(double seconds)
+{
+    if (seconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+std::vector<uint8_t> SdlPlatform::ReadPixels()
+{
+    if (!options_.headless || !drawn_)
+        DrawFrame();
+    return device_->ReadPixels();
+}
+
+bool SdlPlatform::SaveScreenshot(const std::string& path, std::string& error)
+{
+    if (!options_.headless || !drawn_)
+        DrawFrame();
+    return device_->SavePng(path, error);
+}
+
+} // namespace norvash
