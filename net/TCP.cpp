@@ -20,7 +20,7 @@ TCP::Connection::Connection(const std::string& host, int32_t port, PacketHandler
         throw LinkError("Port " + std::to_string(port) + " is out of range");
     addr = Endpoint {*address, static_cast<uint16_t>(port)};
     try {
-        tcpClient = TcpSocket::Connect(addr, connectTimeout);
+        tcpClient = TcpSocket::Connect(addr, connectTimeout, sendBufferSize);
     } catch (const std::exception& e) {
         Log::Error(e.what());
         lost = true;

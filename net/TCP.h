@@ -51,6 +51,8 @@ public:
 
         // How long a connect may go unanswered before it counts as failed.
         static inline std::chrono::milliseconds connectTimeout {10000};
+        // The socket's send buffer in bytes; 0 leaves the system's size (which grows as needed).
+        static inline int sendBufferSize = 0;
 
         // Resolves host to its first IPv4 address and connects to it and port. A host that
         // does not resolve, or has no IPv4 address, or a port outside 0..65535, raises

@@ -58,12 +58,14 @@ std::optional<uint32_t> TcpSocket::ResolveIPv4(const std::string& host)
     return found;
 }
 
-TcpSocket TcpSocket::Connect(const Endpoint& to, std::chrono::milliseconds timeout)
+TcpSocket TcpSocket::Connect(const Endpoint& to, std::chrono::milliseconds timeout, int sendBuffer)
 {
     int raw = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (raw < 0)
         Fail("socket", errno);
     TcpSocket s(raw);
+    if (sendBuffer > 0 && ::setsockopt(raw, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) != 0)
+        Fail("SO_SNDBUF", errno);
 
     sockaddr_in addr {};
     addr.sin_family = AF_INET;

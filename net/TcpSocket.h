@@ -27,8 +27,9 @@ public:
     // raises LinkError.
     static std::optional<uint32_t> ResolveIPv4(const std::string& host);
     // Connects to the endpoint with no-delay on. A connect that is refused, fails, or is not
-    // answered within timeout raises LinkError.
-    static TcpSocket Connect(const Endpoint& to, std::chrono::milliseconds timeout);
+    // answered within timeout raises LinkError. A sendBuffer above 0 sets the socket's send
+    // buffer size (SO_SNDBUF) instead of the system's.
+    static TcpSocket Connect(const Endpoint& to, std::chrono::milliseconds timeout, int sendBuffer = 0);
 
     struct Readiness {
         bool readable = false;
