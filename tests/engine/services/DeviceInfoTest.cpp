@@ -1,0 +1,145 @@
+#include "engine/services/DataFolder.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/LinkOpener.h"
+#include "tests/engine/services/RecordingDevicePlatform.h"
+#include "tests/engine/services/TempFolder.h"
+#include "tests/support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace norvash {
+namespace {
+
+class DeviceInfoTest : public test::EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        DataFolder::Set(folder.Path());
+        DeviceInfo::ForgetDeviceId();
+        DeviceInfo::SetPlatform(&platform);
+    }
+    void TearDown() override
+    {
+        DeviceInfo::SetPlatform(nullptr);
+        DeviceInfo::ForgetDeviceId();
+        DataFolder::Set(std::nullopt);
+        EngineFixture::TearDown();
+    }
+    test::TempFolder folder;
+    test::RecordingDevicePlatform platform;
+};
+
+TEST_F(DeviceInfoTest, LanguageOfLocale)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"uk_UA.UTF-8", "uk"}, {"ru_RU", "ru"}, {"uk-UA", "uk"}, {"en", "en"}, {"de_DE@euro", "de"},
+        {"EN_us", "en"}, {"C", ""}, {"C.UTF-8", ""}, {"POSIX", ""}, {"", ""}, {"1x_YZ", ""},
+    };
+    for (const auto& [locale, language] : cases)
+        EXPECT_EQ(DeviceInfo::LanguageOfLocale(locale), language) << locale;
+}
+
+TEST_F(DeviceInfoTest, SystemLanguageFromThePlatformElseTheEnvironment)
+{
+    struct Case {
+        std::vector<std::string> platformLanguages;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"uk", "en"}, "ru_RU.UTF-8", nullptr, nullptr, "uk"},
+        {{"", "ru"}, nullptr, nullptr, "en_US", "ru"},
+        {{}, "ru_RU.UTF-8", "uk_UA", "en_US", "ru"},
+        {{}, "", "uk_UA.UTF-8", "en_US", "uk"},
+        {{}, nullptr, nullptr, "uk_UA.UTF-8", "uk"},
+        {{}, nullptr, nullptr, "C", ""},
+        {{}, nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        test::ScopedEnv lcAll("LC_ALL", c.lcAll);
+        test::ScopedEnv lcMessages("LC_MESSAGES", c.lcMessages);
+        test::ScopedEnv lang("LANG", c.lang);
+        platform.languages = c.platformLanguages;
+        EXPECT_EQ(DeviceInfo::SystemLanguage(), c.expected) << (c.lang ? c.lang : "") << " " << c.expected;
+    }
+    DeviceInfo::SetPlatform(nullptr);
+    test::ScopedEnv lang("LANG", "ru_UA.UTF-8");
+    EXPECT_EQ(DeviceInfo::SystemLanguage(), "ru") << "no platform: the environment";
+}
+
+TEST_F(DeviceInfoTest, DeviceIdIsMadeOnceAndKeptInTheDataFolder)
+{
+    std::string id = DeviceInfo::DeviceId();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << id;
+    EXPECT_EQ(test::TempFolder::Read(folder / "device-id"), id + "\n");
+
+    DeviceInfo::ForgetDeviceId(); // as in the next run
+    EXPECT_EQ(DeviceInfo::DeviceId(), id);
+
+    test::TempFolder other;
+    DataFolder::Set(other.Path());
+    DeviceInfo::ForgetDeviceId();
+    EXPECT_NE(DeviceInfo::DeviceId(), id) << "another installation";
+
+    test::TempFolder::Write(other / "device-id", "not an id\n");
+    DeviceInfo::ForgetDeviceId();
+    std::string remade = DeviceInfo::DeviceId();
+    EXPECT_EQ(remade.size(), 36u);
+    EXPECT_EQ(test::TempFolder::Read(other / "device-id"), remade + "\n");
+}
+
+TEST_F(DeviceInfoTest, DeviceIdThatCannotBeKeptStillServesThisRun)
+{
+    test::TempFolder::Write(folder / "file", "");
+    DataFolder::Set(folder / "file");
+    std::string id = DeviceInfo::DeviceId();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(DeviceInfo::DeviceId(), id);
+    EXPECT_TRUE(LoggedPrefix("error: Device id not saved: "));
+}
+
+TEST_F(DeviceInfoTest, OrientationReachesThePlatform)
+{
+    DeviceInfo::SetOrientation(ScreenOrientation::LandscapeLeft);
+    DeviceInfo::SetOrientation(ScreenOrientation::AutoRotation);
+    EXPECT_EQ(platform.orientations,
+              (std::vector<ScreenOrientation>{ScreenOrientation::LandscapeLeft, ScreenOrientation::AutoRotation}));
+    EXPECT_EQ(DeviceInfo::Orientation(), ScreenOrientation::AutoRotation);
+}
+
+TEST_F(DeviceInfoTest, OnlyWebLinksAreOpened)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.org/a?b=c", true},
+        {"https://example.org", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.org", false},
+        {"steam://run/1", false},
+        {"xhttp://example.org", false},
+        {"http:/example.org", false},
+        {"http://", false},
+        {"example.org", false},
+        {"", false},
+    };
+    for (const auto& [url, web] : cases) {
+        platform.opened.clear();
+        logLines.clear();
+        EXPECT_EQ(LinkOpener::Open(url), web) << url;
+        EXPECT_EQ(platform.opened, web ? std::vector<std::string>{url} : std::vector<std::string>{}) << url;
+        EXPECT_EQ(Logged(std::string("error: Link refused ") + url), !web) << url;
+    }
+    platform.openSucceeds = false;
+    EXPECT_FALSE(LinkOpener::Open("https://example.org"));
+    EXPECT_TRUE(Logged("error: Link not opened https://example.org"));
+}
+
+} // namespace
+} // namespace norvash
