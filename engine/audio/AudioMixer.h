@@ -32,6 +32,7 @@ public:
     ~AudioMixer() override;
 
     // Starts (or restarts) the service. backend null means headless; options.headless does too.
+    // The backend must outlive the service: call Stop before it goes.
     // False, with a reason, when a file named by the options cannot be used.
     static bool Start(const AudioOptions& options, AudioBackend* backend, std::string* error = nullptr);
     // Stops the service: the device closes, the WAV file is finished and the microphone ends

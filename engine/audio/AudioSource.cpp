@@ -9,6 +9,8 @@ namespace norvash {
 
 namespace {
 
+constexpr float kMaxPitch = 64;
+
 // One channel of the output from the clip's channels at one sample: mono clips feed every
 // output channel, wider clips feed their first channels one to one, and a mono output takes the
 // mean of a stereo pair.
@@ -113,9 +115,16 @@ void AudioSource::MixInto(std::span<float> out, int frequency, int channels)
     const int clipChannels = clip.Channels();
     const double length = clip.LengthSamples();
     const float* data = clip.Data().data();
-    const float gain = std::clamp(volume, 0.0f, 1.0f);
-    const double step = static_cast<double>(clip.Frequency()) / frequency * std::max(pitch, 0.0f);
+    // Volume and pitch may come straight from the game server: NaN counts as 0 and an infinite
+    // or absurd rate is held to a bound, so that no value can stall or break the mix.
+    const float gain = volume > 0 ? std::min(volume, 1.0f) : 0.0f;
+    const float rate = pitch > 0 ? std::min(pitch, kMaxPitch) : 0.0f;
+    const double step = static_cast<double>(clip.Frequency()) / frequency * rate;
     const size_t frames = out.size() / static_cast<size_t>(channels);
+    if (clip.LengthSamples() == 0) {
+        Stop();
+        return;
+    }
     const auto last = static_cast<size_t>(length) - 1;
 
     double pos = position_;

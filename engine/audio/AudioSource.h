@@ -25,10 +25,11 @@ public:
     AudioSource(const AudioSource& other);
     ~AudioSource() override;
 
-    // Loudness factor, clamped to [0, 1] when mixed.
+    // Loudness factor, clamped to [0, 1] when mixed (NaN counts as 0).
     float volume = 1;
-    // Playback rate: 2 plays twice as fast (and an octave higher); 0 holds the position. Below 0
-    // counts as 0.
+    // Playback rate: 2 plays twice as fast (and an octave higher); 0 holds the position in
+    // silence. Below 0
+    // (and NaN) counts as 0, above 64 as 64.
     float pitch = 1;
     bool loop = false;
     // Templates: starts playing the clip when the component wakes.

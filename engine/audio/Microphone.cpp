@@ -63,7 +63,7 @@ bool Microphone::Configure(AudioBackend* backend, const std::string& wavPath, st
 std::shared_ptr<AudioClip> Microphone::Start(double lengthSeconds, int frequency)
 {
     End();
-    if (!(lengthSeconds > 0) || frequency < 1 || lengthSeconds * frequency > 1e9)
+    if (!(lengthSeconds > 0) || frequency < 1 || lengthSeconds * frequency > 2e8)
         return nullptr;
     auto length = static_cast<int>(std::lround(lengthSeconds * frequency));
     clip_ = AudioClip::Create("Microphone", length, 1, frequency);

@@ -140,6 +140,49 @@ TEST_F(AudioSourceTest, StopAndNewClipRewind)
     EXPECT_FALSE(source.IsPlaying());
 }
 
+TEST_F(AudioSourceTest, OutlandishVolumeAndPitchAreHeldToBounds)
+{
+    struct Case {
+        float volume, pitch;
+        float sample; // the first mixed sample of a clip of 0.5s
+        bool playingAfter;
+    };
+    const Case cases[] = {
+        { NAN, 1, 0, true },
+        { -1, 1, 0, true },
+        { 2.55f, 1, 0.5f, true }, // the loudest world volume the server can send
+        { 1, NAN, 0, true }, // NaN holds the position in silence, like 0
+        { 1, -2, 0, true },
+        { 1, INFINITY, 0.5f, false },
+        { 1, 1e30f, 0.5f, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pitch " << c.pitch);
+        AudioSource source;
+        source.SetClip(Constant(0.5f, 1.0));
+        source.volume = c.volume;
+        source.pitch = c.pitch;
+        source.Play();
+        std::vector<float> out(2 * 1000);
+        AudioMixer::MixSources(out, 8000, 2);
+        EXPECT_EQ(out[0], c.sample);
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
+        EXPECT_EQ(source.IsPlaying(), c.playingAfter);
+    }
+    // With looping, an absurd rate still ends in a finite position.
+    AudioSource looping;
+    looping.SetClip(Constant(0.5f, 1.0));
+    looping.loop = true;
+    looping.pitch = INFINITY;
+    looping.Play();
+    std::vector<float> out(2 * 1000);
+    AudioMixer::MixSources(out, 8000, 2);
+    EXPECT_TRUE(looping.IsPlaying());
+    EXPECT_TRUE(std::isfinite(looping.Time()));
+    EXPECT_LT(looping.Time(), 1.0);
+}
+
 TEST_F(AudioSourceTest, LoopingStartsOver)
 {
     AudioSource source;
