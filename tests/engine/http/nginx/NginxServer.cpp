@@ -167,6 +167,12 @@ std::set<std::string> NginxServer::Connections() const
     return connections;
 }
 
+void NginxServer::ClearLog() const
+{
+    // nginx appends to the log it holds open, so a truncated log simply starts again.
+    std::filesystem::resize_file(dir_ / "access.log", 0);
+}
+
 int NginxServer::TotalRequests() const
 {
     std::ifstream log(dir_ / "access.log");

@@ -24,6 +24,8 @@ public:
     // How many requests for the exact URI (path and query) the server has received.
     int Requests(const std::string& uri) const;
     int TotalRequests() const;
+    // Forgets the requests counted so far.
+    void ClearLog() const;
     // Requests(uri) once it has reached expected, or after two seconds; then a moment more, so
     // that a request beyond those expected shows too.
     int WaitRequests(const std::string& uri, int expected) const;
