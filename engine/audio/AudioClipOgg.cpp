@@ -21,6 +21,8 @@ size_t ReadCallback(void* out, size_t size, size_t count, void* source)
     if (size == 0)
         return 0;
     size_t items = std::min(count, (reader.bytes.size() - reader.at) / size);
+    if (items == 0)
+        return 0;
     std::memcpy(out, reader.bytes.data() + reader.at, items * size);
     reader.at += items * size;
     return items;
