@@ -1,0 +1,138 @@
+#include "engine/platform/sdl/device/SdlDevicePlatform.h"
+#include "engine/services/DeviceInfo.h"
+#include "tests/engine/services/TempFolder.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace norvash {
+namespace {
+
+// An X server of its own (Xvfb) for the length of a test, where one is installed: SDL's
+// off-screen driver keeps a window's size but not whether the user may resize it.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int pipeFds[2];
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(pipeFds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipeFds[0]);
+            std::string fd = std::to_string(pipeFds[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                    "640x480x24", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        std::string number;
+        char c;
+        while (pid_ > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(pipeFds[0]);
+        if (!number.empty())
+            name_ = ":" + number;
+    }
+    ~VirtualDisplay()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Empty when no X server could be started.
+    const std::string& Name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+TEST(SdlDevicePlatformTest, PreferredLanguagesFollowTheLocale)
+{
+    test::ScopedEnv lcAll("LC_ALL", nullptr);
+    test::ScopedEnv lcMessages("LC_MESSAGES", nullptr);
+    test::ScopedEnv language("LANGUAGE", nullptr);
+    test::ScopedEnv lang("LANG", "uk_UA.UTF-8");
+    SdlDevicePlatform platform;
+    auto languages = platform.PreferredLanguages();
+    ASSERT_FALSE(languages.empty());
+    EXPECT_EQ(languages[0], "uk");
+}
+
+// The window keeps its area and turns to the orientation's shape; only automatic lets the
+// user resize it.
+TEST(SdlDevicePlatformTest, OrientationShapesTheWindow)
+{
+    VirtualDisplay display;
+    bool x11 = !display.Name().empty();
+    test::ScopedEnv displayEnv("DISPLAY", x11 ? display.Name().c_str() : nullptr);
+    test::ScopedEnv driver("SDL_VIDEODRIVER", x11 ? "x11" : "offscreen");
+    if (!x11)
+        std::cout << "No X server: the resizable flag is not checked\n";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 400, 300, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SdlDevicePlatform platform;
+    DeviceInfo::SetScreenSize(400, 300);
+
+    struct Step {
+        ScreenOrientation orientation;
+        int width, height;
+        bool resizable;
+    };
+    const Step steps[] = {
+        {ScreenOrientation::Portrait, 300, 400, false},
+        {ScreenOrientation::Portrait, 300, 400, false},
+        {ScreenOrientation::LandscapeLeft, 400, 300, false},
+        {ScreenOrientation::AutoRotation, 400, 300, true},
+        {ScreenOrientation::Portrait, 300, 400, false},
+    };
+    for (const Step& step : steps) {
+        platform.ApplyOrientation(step.orientation);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, step.width);
+        EXPECT_EQ(h, step.height);
+        if (x11) {
+            EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) != 0, step.resizable);
+        }
+        EXPECT_EQ(DeviceInfo::ScreenWidth(), step.width) << "the device facts follow the window";
+        EXPECT_EQ(DeviceInfo::ScreenHeight(), step.height);
+    }
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_ORIENTATIONS), "Portrait");
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// SDL hands the link to the desktop's opener (xdg-open) as one argument, with no shell between.
+TEST(SdlDevicePlatformTest, OpenUrlRunsTheDesktopOpenerWithTheLink)
+{
+    test::TempFolder folder;
+    std::filesystem::path received = folder / "received";
+    std::filesystem::path opener = folder / "xdg-open";
+    test::TempFolder::Write(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + received.string() + ".part'\nmv '"
+                                        + received.string() + ".part' '" + received.string() + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    std::string path = folder.Path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    test::ScopedEnv pathEnv("PATH", path.c_str());
+
+    const std::string url = "https://example.org/a b?q=$(touch " + (folder / "pwned").string() + ");x";
+    SdlDevicePlatform platform;
+    ASSERT_TRUE(platform.OpenUrl(url));
+    for (int i = 0; i < 500 && !std::filesystem::exists(received); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(test::TempFolder::Read(received), url);
+    EXPECT_FALSE(std::filesystem::exists(folder / "pwned"));
+}
+
+} // namespace
+} // namespace norvash
