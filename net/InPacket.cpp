@@ -1,5 +1,6 @@
 #include "net/InPacket.h"
 
+#include <algorithm>
 #include <string>
 
 namespace norvash {
@@ -62,8 +63,13 @@ std::string InPacket::readString()
     size_t length = stream.ReadByte();
     if (length & 0x80)
         length = (length & 0x7F) | (size_t(stream.ReadByte()) << 7);
+    auto bytes = stream.ReadUpTo(length);
+    const char* chars = reinterpret_cast<const char*>(bytes.data());
+    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; }))
+        return std::string(chars, bytes.size());
     std::string s;
-    AppendUtf8(s, stream.ReadUpTo(length));
+    s.reserve(bytes.size());
+    AppendUtf8(s, bytes);
     return s;
 }
 

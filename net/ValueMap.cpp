@@ -3,6 +3,7 @@
 #include "net/InPacket.h"
 #include "net/OutPacket.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 
@@ -166,7 +167,12 @@ void ValueMap::Put(std::string_view key, Value value)
         entries[at].value = std::move(value);
         return;
     }
-    entries.push_back({std::string(key), std::move(value)});
+    Store(std::string(key), std::move(value));
+}
+
+void ValueMap::Store(std::string&& key, Value&& value)
+{
+    entries.push_back({std::move(key), std::move(value)});
     if (entries.size() <= kScanLimit)
         return;
     if (index.size() < entries.size() * 2)
@@ -211,9 +217,19 @@ void ValueMap::Set(std::string_view key, Value value)
 void ValueMap::Read(InPacket& packet)
 {
     int count = packet.GetReader().ReadInt16();
+    if (count <= 0)
+        return;
+    // Every entry takes at least two bytes (an empty key and an unknown tag), which bounds
+    // what a stated count can make this reserve.
+    entries.reserve(entries.size() + std::min<size_t>(size_t(count), packet.Available() / 2));
     for (int i = 0; i < count; ++i) {
         std::string key = packet.readString();
-        Put(key, packet.readValue());
+        Value value = packet.readValue();
+        size_t at = FindPosition(key);
+        if (at < entries.size())
+            entries[at].value = std::move(value);
+        else
+            Store(std::move(key), std::move(value));
     }
 }
 

@@ -179,6 +179,7 @@ private:
     static constexpr size_t kScanLimit = 8;
 
     size_t FindPosition(std::string_view key) const;
+    void Store(std::string&& key, Value&& value);
     void IndexInsert(size_t position);
     void RebuildIndex();
 

@@ -1,0 +1,151 @@
+// Figures ending in _per_item or _per_lookup are seconds ("12.3n" is 12.3 ns).
+// Decoding costs: a mixed GUI message (key path, index, a map of 8 entries) beside a walk over
+// the same bytes that only follows the lengths and tags; ValueMap lookup beside a linear scan.
+#include "net/InPacket.h"
+#include "net/OutPacket.h"
+#include "net/PacketType.h"
+#include "net/ValueMap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+using namespace norvash;
+
+namespace {
+
+// Decoded items per message: the key path, the index, the map itself, and its 8 keys and 8
+// values.
+constexpr int kItems = 19;
+
+std::vector<uint8_t> GuiMessage()
+{
+    OutPacket p(PacketType::gui);
+    p.writeString("Root.inventory.list.item7.label");
+    p.GetWriter().WriteInt16(3);
+    ValueMap m;
+    m.Put("text", "Iron sword of the north");
+    m.Put("color", "#ffcc00");
+    m.Put("size", 24);
+    m.Put("x", 12.5f);
+    m.Put("y", -3.25f);
+    m.Put("image", "items/sword.png");
+    m.Put("count", 1);
+    m.Put("align", "lt");
+    p.writeValue(m);
+    return p.GetBuffer();
+}
+
+void BM_DecodeGuiMessage(benchmark::State& state)
+{
+    const auto bytes = GuiMessage();
+    for (auto _ : state) {
+        InPacket p(bytes);
+        std::string key = p.readString();
+        int16_t index = p.GetReader().ReadInt16();
+        Value v = p.readValue();
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(index);
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["ns_per_item"] = benchmark::Counter(double(kItems) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DecodeGuiMessage);
+
+// Baseline: the same bytes walked by their lengths and tags, building nothing.
+size_t SkipString(const uint8_t* b, size_t at)
+{
+    size_t n = b[at++];
+    if (n & 0x80)
+        n = (n & 0x7F) | (size_t(b[at++]) << 7);
+    return at + n;
+}
+
+size_t SkipValue(const uint8_t* b, size_t at, size_t& checksum)
+{
+    uint8_t tag = b[at++];
+    checksum += tag;
+    switch (tag) {
+    case 0:
+    case 1:
+        return at + 4;
+    case 2:
+        return SkipString(b, at);
+    case 128: {
+        int count = int16_t(b[at] | (b[at + 1] << 8));
+        at += 2;
+        for (int i = 0; i < count; ++i)
+            at = SkipValue(b, SkipString(b, at), checksum);
+        return at;
+    }
+    default:
+        return at;
+    }
+}
+
+void BM_WalkGuiMessage(benchmark::State& state)
+{
+    const auto bytes = GuiMessage();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bytes.data());
+        size_t checksum = 0;
+        size_t at = SkipString(bytes.data(), 4) + 2;
+        at = SkipValue(bytes.data(), at, checksum);
+        benchmark::DoNotOptimize(at);
+        benchmark::DoNotOptimize(checksum);
+    }
+    state.counters["ns_per_item"] = benchmark::Counter(double(kItems) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WalkGuiMessage);
+
+ValueMap MapOf(int n)
+{
+    ValueMap m;
+    for (int i = 0; i < n; ++i)
+        m.Put("property" + std::to_string(i), i);
+    return m;
+}
+
+// Lookup of every key of a map of n entries.
+void BM_MapFind(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    ValueMap m = MapOf(n);
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i)
+        keys.push_back("property" + std::to_string(i));
+    for (auto _ : state)
+        for (const auto& k : keys)
+            benchmark::DoNotOptimize(m.Find(k));
+    state.counters["ns_per_lookup"] =
+        benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MapFind)->Arg(4)->Arg(8)->Arg(500);
+
+// Baseline: the same lookups as a scan of the ordered entries.
+void BM_MapLinearScan(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    ValueMap m = MapOf(n);
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i)
+        keys.push_back("property" + std::to_string(i));
+    for (auto _ : state)
+        for (const auto& k : keys) {
+            const Value* found = nullptr;
+            for (const auto& e : m)
+                if (e.key == k) {
+                    found = &e.value;
+                    break;
+                }
+            benchmark::DoNotOptimize(found);
+        }
+    state.counters["ns_per_lookup"] =
+        benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MapLinearScan)->Arg(4)->Arg(8)->Arg(500);
+
+} // namespace
