@@ -1,0 +1,90 @@
+#include "tools/demo-server/DemoTexts.h"
+
+#include <array>
+
+namespace norvash::demo {
+
+namespace {
+
+constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::NextRoll) + 1;
+using Table = std::array<std::string, kTexts>;
+
+const std::array<Table, 3>& Tables()
+{
+    static const std::array<Table, 3> tables {{
+        {
+            "Welcome to Norvash!",
+            "Pick a name and an avatar, then press Play.",
+            "Your name",
+            "Password (any)",
+            "Play",
+            "Please type a name first.",
+            "Lobby",
+            "Say something and press Enter",
+            "Bet",
+            "Settings",
+            "Wave (hold)",
+            "Leave",
+            "Hold the button for a second to wave.",
+            "Your bet:",
+            "Settings",
+            "Normal size",
+            "Large size",
+            "Norvash demo server. Bet on the die: 4 or more wins.",
+            "Next roll in",
+        },
+        {
+            "Добро пожаловать в Норваш!",
+            "Выберите имя и аватар и нажмите «Играть».",
+            "Ваше имя",
+            "Пароль (любой)",
+            "Играть",
+            "Сначала введите имя.",
+            "Лобби",
+            "Напишите что-нибудь и нажмите Enter",
+            "Ставка",
+            "Настройки",
+            "Помахать (держать)",
+            "Выйти",
+            "Удерживайте кнопку секунду, чтобы помахать.",
+            "Ваша ставка:",
+            "Настройки",
+            "Обычный размер",
+            "Крупный размер",
+            "Демо-сервер Норваш. Ставьте на кубик: 4 и больше выигрывает.",
+            "Бросок через",
+        },
+        {
+            "Ласкаво просимо до Норваша!",
+            "Оберіть ім'я та аватар і натисніть «Грати».",
+            "Ваше ім'я",
+            "Пароль (будь-який)",
+            "Грати",
+            "Спершу введіть ім'я.",
+            "Лобі",
+            "Напишіть щось і натисніть Enter",
+            "Ставка",
+            "Налаштування",
+            "Помахати (тримати)",
+            "Вийти",
+            "Утримуйте кнопку секунду, щоб помахати.",
+            "Ваша ставка:",
+            "Налаштування",
+            "Звичайний розмір",
+            "Великий розмір",
+            "Демо-сервер Норваш. Ставте на кубик: 4 і більше виграє.",
+            "Кидок через",
+        },
+    }};
+    return tables;
+}
+
+} // namespace
+
+const std::string& DemoTexts::Get(int32_t lang, Id id)
+{
+    size_t table = (lang == 1 || lang == 2) ? static_cast<size_t>(lang) : 0;
+    return Tables()[table][static_cast<size_t>(id)];
+}
+
+} // namespace norvash::demo

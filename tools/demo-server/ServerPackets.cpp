@@ -1,0 +1,63 @@
+#include "tools/demo-server/ServerPackets.h"
+
+#include "net/PacketType.h"
+
+namespace norvash::demo {
+
+OutPacket ServerPackets::Init(float scale, bool antialiasing)
+{
+    OutPacket p(PacketType::init);
+    p.GetWriter().WriteFloat(scale);
+    p.GetWriter().WriteByte(antialiasing ? 1 : 0);
+    return p;
+}
+
+OutPacket ServerPackets::Gui(std::string_view path, const Value& value, int16_t index)
+{
+    OutPacket p(PacketType::gui);
+    p.writeString(path);
+    p.GetWriter().WriteInt16(index);
+    p.writeValue(value);
+    return p;
+}
+
+OutPacket ServerPackets::Destroy(std::string_view path)
+{
+    OutPacket p(PacketType::gui);
+    p.writeString(path);
+    return p;
+}
+
+OutPacket ServerPackets::Pref(std::string_view name, const Value& value)
+{
+    OutPacket p(PacketType::pref);
+    p.writeString(name);
+    p.writeValue(value);
+    return p;
+}
+
+OutPacket ServerPackets::WatchKey(std::string_view name, bool watch)
+{
+    OutPacket p(PacketType::key);
+    p.writeString(name);
+    p.GetWriter().WriteByte(watch ? 1 : 0);
+    return p;
+}
+
+OutPacket ServerPackets::Notification(std::string_view title, std::string_view text, int32_t time)
+{
+    OutPacket p(PacketType::notification);
+    p.writeString(title);
+    p.writeString(text);
+    p.GetWriter().WriteInt32(time);
+    return p;
+}
+
+OutPacket ServerPackets::Url(std::string_view url)
+{
+    OutPacket p(PacketType::url);
+    p.writeString(url);
+    return p;
+}
+
+} // namespace norvash::demo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "net/OutPacket.h"
+#include "net/ValueMap.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace norvash::demo {
+
+// The messages a game server sends, built with the client's own packet classes. Each payload
+// is exactly what the client's dispatch reads: see the comments below.
+class ServerPackets {
+public:
+    // init: the sprite scale (float) and the antialiasing flag (one byte).
+    static OutPacket Init(float scale, bool antialiasing);
+    // gui: a key path, then the sibling index (16 bits, -1 for none) and a tagged value. A
+    // ValueMap value creates (or replaces) the node named by the path's first unknown key.
+    static OutPacket Gui(std::string_view path, const Value& value, int16_t index = -1);
+    // gui with only the key path: destroys the node it names.
+    static OutPacket Destroy(std::string_view path);
+    // pref: a setting's name, then its value; without a value the setting is removed.
+    static OutPacket Pref(std::string_view name, const Value& value);
+    // key: a key name and 1 to watch it, 0 to stop.
+    static OutPacket WatchKey(std::string_view name, bool watch);
+    // notification: title, text and a time (seconds).
+    static OutPacket Notification(std::string_view title, std::string_view text, int32_t time);
+    // url: a link for the client to open in the browser.
+    static OutPacket Url(std::string_view url);
+};
+
+} // namespace norvash::demo

@@ -1,0 +1,232 @@
+// Draws the demo server's pictures into a folder: the lobby background, the progress bar's
+// images and the frames of the avatar sheet with its animation description, which the build
+// packs with sprpack. Shapes are coverage-sampled 4 x 4 per texel so that edges are smooth.
+#include "tools/sprpack/PngImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+namespace fs = std::filesystem;
+using norvash::sprpack::PngImage;
+
+namespace {
+
+struct Colour {
+    float r, g, b, a = 1.0f;
+};
+
+Colour Hex(unsigned rgb, float a = 1.0f)
+{
+    return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a};
+}
+
+using Shape = std::function<bool(float x, float y)>;
+
+// Blends colour over every texel in proportion to how much of it the shape covers.
+void Fill(PngImage& img, const Shape& inside, Colour c)
+{
+    constexpr int n = 4;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < n; ++sy)
+                for (int sx = 0; sx < n; ++sx)
+                    hits += inside(x + (sx + 0.5f) / n, y + (sy + 0.5f) / n) ? 1 : 0;
+            if (hits == 0)
+                continue;
+            float a = c.a * static_cast<float>(hits) / (n * n);
+            uint8_t* p = img.At(x, y);
+            float below = p[3] / 255.0f;
+            float out = a + below * (1 - a);
+            auto mix = [&](float src, uint8_t dst) {
+                return static_cast<uint8_t>(std::lround((src * a + dst / 255.0f * below * (1 - a)) / out * 255));
+            };
+            p[0] = mix(c.r, p[0]);
+            p[1] = mix(c.g, p[1]);
+            p[2] = mix(c.b, p[2]);
+            p[3] = static_cast<uint8_t>(std::lround(out * 255));
+        }
+}
+
+Shape Circle(float cx, float cy, float r)
+{
+    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+
+Shape Ellipse(float cx, float cy, float rx, float ry)
+{
+    return [=](float x, float y) { return ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry) <= 1; };
+}
+
+// A triangle given by its corners, in either winding.
+Shape Triangle(float ax, float ay, float bx, float by, float cx, float cy)
+{
+    return [=](float x, float y) {
+        auto side = [&](float px, float py, float qx, float qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
+        float d1 = side(ax, ay, bx, by), d2 = side(bx, by, cx, cy), d3 = side(cx, cy, ax, ay);
+        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        return !(neg && pos);
+    };
+}
+
+Shape RoundRect(float x0, float y0, float x1, float y1, float r)
+{
+    return [=](float x, float y) {
+        float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
+        float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
+    };
+}
+
+void Eyes(PngImage& img, float y, float apart, float r, Colour white, Colour pupil)
+{
+    float c = img.width / 2.0f;
+    for (float side : {-1.0f, 1.0f}) {
+        Fill(img, Circle(c + side * apart, y, r), white);
+        Fill(img, Circle(c + side * apart, y + r * 0.15f, r * 0.5f), pupil);
+    }
+}
+
+// The four avatars: 128 x 128 faces on a round badge.
+PngImage Avatar(int which, bool blink)
+{
+    PngImage img(128, 128);
+    const Colour badge[] = {Hex(0x2f3b52), Hex(0x3b2f52), Hex(0x2f4a52), Hex(0x2f523b)};
+    Fill(img, Circle(64, 64, 62), badge[which]);
+    Colour ink = Hex(0x1b1b24);
+    Colour white = Hex(0xffffff);
+    switch (which) {
+    case 0: { // fox
+        Colour orange = Hex(0xf08a24);
+        Fill(img, Triangle(26, 20, 54, 44, 30, 62), orange);
+        Fill(img, Triangle(102, 20, 74, 44, 98, 62), orange);
+        Fill(img, Ellipse(64, 70, 38, 34), orange);
+        Fill(img, Triangle(30, 74, 98, 74, 64, 106), Hex(0xfff3e0));
+        Fill(img, Circle(64, 100, 6), ink);
+        break;
+    }
+    case 1: { // owl
+        Colour brown = Hex(0x9c6b3c);
+        Fill(img, Triangle(30, 22, 50, 40, 28, 48), brown);
+        Fill(img, Triangle(98, 22, 78, 40, 100, 48), brown);
+        Fill(img, Ellipse(64, 70, 38, 40), brown);
+        Fill(img, Ellipse(64, 88, 22, 18), Hex(0xe8cfa8));
+        Fill(img, Triangle(58, 70, 70, 70, 64, 82), Hex(0xf2b233));
+        break;
+    }
+    case 2: { // cat
+        Colour grey = Hex(0xa7adba);
+        Fill(img, Triangle(28, 24, 56, 40, 32, 64), grey);
+        Fill(img, Triangle(100, 24, 72, 40, 96, 64), grey);
+        Fill(img, Ellipse(64, 72, 40, 34), grey);
+        Fill(img, Triangle(58, 84, 70, 84, 64, 91), Hex(0xe88aa0));
+        for (float side : {-1.0f, 1.0f})
+            for (float dy : {-4.0f, 4.0f})
+                Fill(img, RoundRect(side < 0 ? 20 : 78, 88 + dy, side < 0 ? 50 : 108, 90 + dy, 1), ink);
+        break;
+    }
+    default: { // frog
+        Colour green = Hex(0x5cb85c);
+        Fill(img, Circle(42, 42, 16), green);
+        Fill(img, Circle(86, 42, 16), green);
+        Fill(img, Ellipse(64, 76, 44, 32), green);
+        Fill(img, RoundRect(40, 90, 88, 94, 2), ink);
+        break;
+    }
+    }
+    float eyeY = which == 3 ? 40.0f : 62.0f;
+    float apart = which == 3 ? 22.0f : 16.0f;
+    float r = which == 1 ? 12.0f : 8.0f;
+    if (blink) {
+        for (float side : {-1.0f, 1.0f})
+            Fill(img, RoundRect(64 + side * apart - r, eyeY - 1.5f, 64 + side * apart + r, eyeY + 1.5f, 1.5f), ink);
+    } else {
+        Eyes(img, eyeY, apart, r, white, ink);
+    }
+    return img;
+}
+
+// A dusk sky over hills, with a few stars: the lobby's background, stretched to the screen.
+PngImage Lobby()
+{
+    PngImage img(180, 320);
+    for (int y = 0; y < img.height; ++y) {
+        float t = static_cast<float>(y) / img.height;
+        Colour top = Hex(0x1d2540), bottom = Hex(0x4a3f6b);
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t* p = img.At(x, y);
+            p[0] = static_cast<uint8_t>(std::lround((top.r + (bottom.r - top.r) * t) * 255));
+            p[1] = static_cast<uint8_t>(std::lround((top.g + (bottom.g - top.g) * t) * 255));
+            p[2] = static_cast<uint8_t>(std::lround((top.b + (bottom.b - top.b) * t) * 255));
+            p[3] = 255;
+        }
+    }
+    unsigned seed = 7;
+    for (int i = 0; i < 40; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        float x = static_cast<float>((seed >> 8) % 180);
+        seed = seed * 1103515245u + 12345u;
+        float y = static_cast<float>((seed >> 8) % 200);
+        Fill(img, Circle(x, y, 0.8f), Hex(0xffffff, 0.7f));
+    }
+    Fill(img, Circle(140, 50, 14), Hex(0xf5e6a8));
+    Fill(img, Ellipse(40, 330, 120, 70), Hex(0x2b2745));
+    Fill(img, Ellipse(160, 340, 110, 80), Hex(0x221f38));
+    return img;
+}
+
+PngImage Bar(Colour fill, Colour edge)
+{
+    PngImage img(64, 16);
+    Fill(img, RoundRect(0, 0, 64, 16, 7.5f), edge);
+    Fill(img, RoundRect(1.5f, 1.5f, 62.5f, 14.5f, 6), fill);
+    return img;
+}
+
+void WriteText(const fs::path& file, const std::string& text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error(file.string() + ": cannot write");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: norvash-demo-art OUTPUT_FOLDER\n";
+        return 2;
+    }
+    try {
+        fs::path out = argv[1];
+        fs::create_directories(out / "avatars");
+        Lobby().Write(out / "lobby.png");
+        Bar(Hex(0x2a3147), Hex(0x12151f)).Write(out / "bar-back.png");
+        Bar(Hex(0x45c486), Hex(0x2c8a5c)).Write(out / "bar-fill.png");
+        // Frames 0 to 3 are the avatars; 4 to 7 the same faces blinking, for their idle loops.
+        for (int i = 0; i < 8; ++i)
+            Avatar(i % 4, i >= 4).Write(out / "avatars" / (std::to_string(i) + ".png"));
+        std::string anims = "{\n  \"pixelsPerUnit\": \"scale\",\n  \"animations\": [\n";
+        const char* names[] = {"fox", "owl", "cat", "frog"};
+        for (int i = 0; i < 4; ++i) {
+            anims += "    {\"name\": \"" + std::string(names[i]) + "\", \"time\": 20, \"frames\": [" + std::to_string(i) +
+                     ", " + std::to_string(i) + ", " + std::to_string(i) + ", " + std::to_string(i) + ", " +
+                     std::to_string(i + 4) + "]}";
+            anims += i < 3 ? ",\n" : "\n";
+        }
+        anims += "  ]\n}\n";
+        WriteText(out / "avatars.json", anims);
+    } catch (const std::exception& e) {
+        std::cerr << "norvash-demo-art: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

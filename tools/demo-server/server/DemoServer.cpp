@@ -1,0 +1,86 @@
+// norvash-demo-server: the demo game server and its asset server in one process. See the
+// README for what it shows and how a game server talks to the client.
+#include "tools/demo-server/AssetServer.h"
+#include "tools/demo-server/GameServer.h"
+#include "tools/demo-server/ServerLog.h"
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace norvash::demo;
+
+namespace {
+
+std::atomic<bool> stopRequested {false};
+
+void OnSignal(int) { stopRequested.store(true); }
+
+// The generated assets lie next to the executable in the build.
+fs::path DefaultAssets()
+{
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path("assets") : self.parent_path() / "assets";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app {"norvash-demo-server: a small game server for the Norvash client, with its asset server"};
+    std::string host = "127.0.0.1";
+    uint16_t port = 20202;
+    uint16_t httpPort = 20280;
+    std::string assets = DefaultAssets().string();
+    std::string log = "-";
+    app.add_option("--host", host, "IPv4 address both servers listen on")->capture_default_str();
+    app.add_option("--port", port, "Game server TCP port (0 picks a free one)")->capture_default_str();
+    app.add_option("--http-port", httpPort, "Asset server HTTP port (0 picks a free one)")->capture_default_str();
+    app.add_option("--assets", assets, "Folder of the assets served under /norvash/")->capture_default_str();
+    app.add_option("--log", log, "Log file, or - for standard error")->capture_default_str();
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "norvash-demo-server: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(assets, ec)) {
+        std::cerr << "norvash-demo-server: --assets: " << assets << " is not a folder\n";
+        return 2;
+    }
+    if (!ServerLog::Open(log)) {
+        std::cerr << "norvash-demo-server: --log: cannot write " << log << "\n";
+        return 2;
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        GameServer::Options options;
+        options.host = host;
+        options.port = port;
+        GameServer game(options);
+        AssetServer assetServer(assets, host, httpPort);
+        // The first two lines of standard output say where to connect, for scripts and tests.
+        std::cout << "Game server on " << game.Host() << ":" << game.Port() << "\n"
+                  << "Asset server on " << assetServer.BaseUrl() << " serving " << assets << std::endl;
+        ServerLog::Info("Listening " + game.Host() + ":" + std::to_string(game.Port()) + " " + assetServer.BaseUrl());
+        game.Run(stopRequested);
+        ServerLog::Info("Stopping");
+    } catch (const std::exception& e) {
+        std::cerr << "norvash-demo-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
