@@ -1,0 +1,155 @@
+#include "gui/DropdownNode.h"
+
+#include "core/Main.h"
+#include "engine/core/Log.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/UIImage.h"
+#include "gui/GuiError.h"
+
+namespace norvash {
+
+namespace {
+
+// The picture an option shows until its own arrives: 2 × 2 texels of a pale grey.
+Sprite Placeholder()
+{
+    std::vector<uint8_t> rgba(2 * 2 * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = rgba[i + 1] = rgba[i + 2] = 0xE4;
+        rgba[i + 3] = 0xFF;
+    }
+    Sprite sprite;
+    sprite.texture = Texture::FromPixels(2, 2, std::move(rgba));
+    sprite.rect = {0, 0, 2, 2};
+    sprite.pivot = {0, 0};
+    return sprite;
+}
+
+} // namespace
+
+Dropdown& DropdownNode::NeedDropdown(const std::string& key) const
+{
+    SceneObject* object = Live(valueNode);
+    Dropdown* dropdown = object ? object->GetComponent<Dropdown>() : nullptr;
+    if (!dropdown)
+        throw GuiError("GUI key " + key + " on node " + GetId() + ", which has no drop-down");
+    return *dropdown;
+}
+
+void DropdownNode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
+{
+    if (offset >= 0 && offset < static_cast<int>(keys.size())) {
+        const std::string& key = keys[offset];
+        if (key == "list") {
+            SetList(NeedDropdown(key), value);
+            return;
+        }
+        if (key == "images") {
+            SetImages(NeedDropdown(key), value);
+            return;
+        }
+        if (key == "sel") {
+            Select(NeedDropdown(key), value);
+            return;
+        }
+    }
+    GUINode::Set(keys, offset, index, value);
+}
+
+void DropdownNode::StopImageRoutines()
+{
+    // Pictures still on their way belong to options that are about to go: they must not land
+    // on the new options that take the same positions.
+    for (RoutineHandle& routine : imageRoutines_)
+        routine.Stop();
+    imageRoutines_.clear();
+}
+
+void DropdownNode::SetList(Dropdown& dropdown, const Value& value)
+{
+    const ValueMap* map = value.TryAs<ValueMap>();
+    if (!map)
+        throw GuiError("GUI key list needs a map of option key to text");
+    for (const auto& entry : *map)
+        if (!entry.value.IsNull() && !entry.value.Is<std::string>())
+            throw GuiError("GUI key list: option " + entry.key + " needs a text");
+    StopImageRoutines();
+    dict = *map;
+    dropdown.ClearOptions();
+    for (const auto& entry : *map)
+        dropdown.AddOption({entry.value.IsNull() ? std::string() : entry.value.As<std::string>(), Sprite()});
+    dropdown.RefreshShownValue();
+}
+
+void DropdownNode::SetImages(Dropdown& dropdown, const Value& value)
+{
+    Sprite placeholder = Placeholder();
+    StopImageRoutines();
+    dropdown.ClearOptions();
+    const ValueMap* map = value.TryAs<ValueMap>();
+    if (!map)
+        throw GuiError("GUI key images needs a map of option key to picture name");
+    dict = *map;
+    for (const auto& entry : *map) {
+        if (!entry.value.IsNull() && !entry.value.Is<std::string>())
+            throw GuiError("GUI key images: option " + entry.key + " needs a picture name");
+        dropdown.AddOption({std::string(), placeholder});
+        ImageTarget target;
+        target.dropdown = &dropdown;
+        target.option = static_cast<int>(dropdown.options.size()) - 1;
+        std::string name = entry.value.IsNull() ? std::string() : entry.value.As<std::string>();
+        imageRoutines_.push_back(StartRoutine(LoadImage(std::move(target), std::move(name))));
+    }
+    dropdown.RefreshShownValue();
+}
+
+void DropdownNode::Select(Dropdown& dropdown, const Value& value)
+{
+    if (!value.IsNull() && !value.Is<std::string>())
+        throw GuiError("GUI key sel needs an option key or no value");
+    if (!dict)
+        throw GuiError("GUI key sel on drop-down " + GetId() + " before its options");
+    sel = value.IsNull() ? std::optional<std::string>() : value.As<std::string>();
+    change = true;
+    // The guard must come down however the selection ends.
+    struct Lower {
+        bool& flag;
+        ~Lower() { flag = false; }
+    } lower{change};
+    for (size_t p = 0; p < dict->Count(); ++p) {
+        const ValueMap::Entry& entry = dict->At(p);
+        if (sel && entry.key != *sel)
+            continue;
+        if (Log::IsEnabled())
+            Log::Info("Dropdown sel " + entry.key + " " + entry.value.ToString());
+        dropdown.SetValue(static_cast<int>(p));
+        if (UIImage* caption = dropdown.captionImage.Get())
+            if (p < dropdown.options.size())
+                caption->sprite = dropdown.options[p].image;
+        break;
+    }
+}
+
+void DropdownNode::OnChange()
+{
+    if (change || !dict)
+        return;
+    SceneObject* object = Live(valueNode);
+    Dropdown* dropdown = object ? object->GetComponent<Dropdown>() : nullptr;
+    if (!dropdown)
+        return;
+    int p = dropdown->Value();
+    if (p < 0 || p >= static_cast<int>(dict->Count()) || !Main::instance)
+        return;
+    Main::instance->ChangeGUI(GetId() + ".sel", Value(dict->At(p).key));
+}
+
+void DropdownNode::OnLoadImage(UIImage*)
+{
+    static const std::vector<std::string> keys{"sel"};
+    Set(keys, 0, 0, sel ? Value(*sel) : Value());
+}
+
+} // namespace norvash

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "gui/GUINode.h"
+
+#include <optional>
+#include <string>
+
+namespace norvash {
+
+class Dropdown;
+
+// A drop-down list whose options the server and the client name by key, never by position:
+// "list" (a map of option key to text) and "images" (a map of option key to picture name)
+// replace the options with the map's entries in their order, and "sel" selects an option by
+// key (no value: the first). A choice of the user reports the node id + ".sel" with the
+// option's key; the server's own selections are not reported back. Pictures of "images" load
+// in routines of this node, and each arrival shows the selected option's picture again.
+class DropdownNode : public GUINode {
+public:
+    // The map of the last "list" or "images": its entries in order are the options.
+    std::optional<ValueMap> dict;
+    // The option key that the server selected last.
+    std::optional<std::string> sel;
+    // True only while the server's selection is being applied.
+    bool change = false;
+
+    void Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;
+
+    // Bound to the drop-down's value-changed event.
+    void OnChange();
+
+protected:
+    void OnLoadImage(UIImage* image) override;
+
+private:
+    Dropdown& NeedDropdown(const std::string& key) const;
+    void SetList(Dropdown& dropdown, const Value& value);
+    void SetImages(Dropdown& dropdown, const Value& value);
+    void Select(Dropdown& dropdown, const Value& value);
+    void StopImageRoutines();
+
+    std::vector<RoutineHandle> imageRoutines_;
+};
+
+} // namespace norvash

@@ -1,0 +1,270 @@
+#include "gui/GUINode.h"
+
+#include "core/Main.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UiGeometry.h"
+#include "gui/GuiError.h"
+#include "gui/GuiPicture.h"
+#include "gui/IGUISetter.h"
+#include "settings/Props.h"
+
+#include <cctype>
+
+namespace norvash {
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The child alignment a "calign" code names; only the listed codes count.
+TextAnchor ChildAlignment(const std::string& code)
+{
+    static constexpr std::pair<std::string_view, TextAnchor> codes[] = {
+        {"lt", TextAnchor::UpperLeft},  {"t", TextAnchor::UpperCenter},  {"rt", TextAnchor::UpperRight},
+        {"l", TextAnchor::MiddleLeft},  {"r", TextAnchor::MiddleRight},  {"lb", TextAnchor::LowerLeft},
+        {"b", TextAnchor::LowerCenter}, {"rb", TextAnchor::LowerRight},
+    };
+    for (const auto& [name, anchor] : codes)
+        if (code == name)
+            return anchor;
+    return TextAnchor::MiddleCenter;
+}
+
+// The corner, edge midpoint or centre that an "align" code names: "l" wins over "r", "t" over
+// "b", and anything else is the centre.
+Vec2 Placement(const std::string& code)
+{
+    float x = code.find('l') != std::string::npos ? 0.0f : code.find('r') != std::string::npos ? 1.0f : 0.5f;
+    float y = code.find('t') != std::string::npos ? 1.0f : code.find('b') != std::string::npos ? 0.0f : 0.5f;
+    return {x, y};
+}
+
+// A direct child by name, passing over children destroyed in this frame: they are renamed
+// "ToDestroy" and must not be found again, whatever the server calls its nodes.
+SceneObject* FindLiveChild(const SceneObject& parent, const std::string& name)
+{
+    for (const auto& child : parent.Children())
+        if (child->Name() == name && !child->IsDestroyed())
+            return child.get();
+    return nullptr;
+}
+
+} // namespace
+
+SceneObject* GUINode::Live(const Handle<SceneObject>& object)
+{
+    SceneObject* o = object.Get();
+    return o && !o->IsDestroyed() ? o : nullptr;
+}
+
+void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
+{
+    if (offset < 0 || offset >= static_cast<int>(keys.size()))
+        return;
+    const std::string& key = keys[offset];
+    if (Log::IsEnabled())
+        Log::Info("GUINode.Set " + key + " " + std::to_string(offset) + " " + std::to_string(index) + " " +
+                  value.ToString());
+
+    if (OfferSetters(Object(), keys, offset, index, value))
+        return;
+    if (SetProperty(key, value))
+        return;
+
+    if (SceneObject* content = Live(contentNode)) {
+        if (SceneObject* child = FindLiveChild(*content, key)) {
+            if (offset + 1 < static_cast<int>(keys.size())) {
+                GUINode* node = child->GetComponent<GUINode>();
+                if (!node)
+                    throw GuiError("GUI path leads into " + key + ", which is not a node");
+                node->Set(keys, offset + 1, index, value);
+                return;
+            }
+            Log::Info("Destroy GUINode " + child->Name());
+            child->SetName("ToDestroy");
+            child->Destroy();
+        }
+    }
+
+    if (const ValueMap* map = value.TryAs<ValueMap>())
+        Create(key, index, *map);
+}
+
+bool GUINode::OfferSetters(SceneObject& object, const std::vector<std::string>& keys, int offset, int index,
+                           const Value& value)
+{
+    if (!object.ActiveSelf())
+        return false;
+    // By position: a setter may start a routine, and nothing it does may shift the list under us.
+    for (size_t i = 0; i < object.Components().size(); ++i)
+        if (auto* setter = dynamic_cast<IGUISetter*>(object.Components()[i].get()))
+            if (setter->Set(keys, offset, index, value))
+                return true;
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        if (OfferSetters(*object.Child(i), keys, offset, index, value))
+            return true;
+    return false;
+}
+
+bool GUINode::SetProperty(const std::string& key, const Value& value)
+{
+    if (key == "image") {
+        std::string name = GuiError::NeedStringOrNone(key, value);
+        SceneObject* object = Live(valueNode);
+        if (!object)
+            throw GuiError("GUI key image on node " + GetId() + ", which has no picture");
+        ImageTarget target;
+        target.image = object->GetComponent<UIImage>();
+        StartOnMain(LoadImage(std::move(target), std::move(name)));
+        return true;
+    }
+    if (key == "x" || key == "y") {
+        float v = GuiError::NeedFloat(key, value);
+        Vec2& position = Object().GetRect().anchoredPosition;
+        (key == "x" ? position.x : position.y) = v;
+        return true;
+    }
+    if (key == "width" || key == "height") {
+        float v = GuiError::NeedFloat(key, value);
+        bool width = key == "width";
+        if (auto* fitter = Object().GetComponent<ContentSizeFitter>())
+            (width ? fitter->horizontalFit : fitter->verticalFit) = ContentSizeFitter::FitMode::Unconstrained;
+        if (v <= 0) {
+            RectF parent = UiGeometry::ParentRectFor(Object());
+            v += width ? parent.width : parent.height;
+        }
+        Vec2& size = Object().GetRect().sizeDelta;
+        (width ? size.x : size.y) = v;
+        return true;
+    }
+    if (key == "align") {
+        Vec2 point = Placement(Lower(GuiError::NeedValue(key, value).ToString()));
+        Rect& rect = Object().GetRect();
+        rect.pivot = rect.anchorMin = rect.anchorMax = point;
+        rect.anchoredPosition = {0, 0};
+        return true;
+    }
+    if (key == "calign") {
+        TextAnchor alignment = ChildAlignment(Lower(GuiError::NeedValue(key, value).ToString()));
+        auto* group = Object().GetComponent<LayoutGroup>();
+        if (!group)
+            throw GuiError("GUI key calign on node " + GetId() + ", which has no layout group");
+        group->childAlignment = alignment;
+        return true;
+    }
+    if (key == "spacing") {
+        float v = GuiError::NeedFloat(key, value);
+        auto* grid = Object().GetComponent<GridLayoutGroup>();
+        if (!grid)
+            throw GuiError("GUI key spacing on node " + GetId() + ", which has no grid");
+        grid->spacing = {v, v};
+        return true;
+    }
+    return false;
+}
+
+void GUINode::Create(const std::string& key, int index, const ValueMap& map)
+{
+    Log::Info("Create GUINode");
+    SceneObject* content = Live(contentNode);
+    if (!content)
+        throw GuiError("GUI node " + GetId() + " cannot hold children, so " + key + " is not created");
+    const Value* type = map.Find("type");
+    if (!type || type->IsNull())
+        throw GuiError("GUI node " + key + " to create has no type");
+
+    Value folder = Props::Get("gui", Value());
+    std::string typeName = type->ToString();
+    std::string path = folder.ToString() + typeName;
+    const SceneObject* prototype = Resources::LoadTemplate(path);
+    if (!prototype && !folder.IsNull())
+        prototype = Resources::LoadTemplate(typeName);
+    if (!prototype) {
+        Log::Error("No GUI template " + path);
+        return;
+    }
+
+    Log::Info("Instantiate GUINode " + content->Name());
+    SceneObject& copy = Scene::Instantiate(*prototype, content);
+    copy.SetName(key);
+    // An index past the last sibling (or below -1) leaves the new node last.
+    if (index >= 0 && index < static_cast<int>(content->ChildCount()))
+        copy.SetSiblingIndex(index);
+
+    GUINode* node = copy.GetComponent<GUINode>();
+    if (!node)
+        throw GuiError("GUI template " + path + " has no node");
+    std::vector<std::string> entryKey(1);
+    for (const auto& entry : map) {
+        entryKey[0] = entry.key;
+        node->Set(entryKey, 0, -1, entry.value);
+    }
+
+    if (content->GetComponent<ContentSizeFitter>() && Main::instance)
+        Main::instance->AddUIRebuild(*content);
+}
+
+std::string GUINode::GetId() const
+{
+    const SceneObject* canvas = nullptr;
+    if (Main::instance)
+        if (Canvas* c = Main::instance->canvas.Get())
+            canvas = &c->Object();
+    std::string id = Object().Name();
+    for (const SceneObject* o = Object().Parent(); o; o = o->Parent()) {
+        if (canvas ? o == canvas : o->GetComponent<Canvas>() != nullptr)
+            break;
+        if (o->GetComponent<GUINode>())
+            id = o->Name() + "." + id;
+    }
+    return id;
+}
+
+Routine GUINode::LoadImage(ImageTarget target, std::string name)
+{
+    return LoadImageRoutine(Handle<GUINode>(this), std::move(target), std::move(name));
+}
+
+void GUINode::OnLoadImage(UIImage*) {}
+
+RoutineHandle GUINode::StartOnMain(Routine routine) { return GuiPicture::StartOnMain(*this, std::move(routine)); }
+
+Routine GUINode::LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std::string name)
+{
+    co_await GuiPicture::StartLoad(*node, GuiPicture::AssetName(name));
+    std::optional<Sprite> sprite = GuiPicture::MakeSprite(name);
+    if (!sprite)
+        co_return;
+    GUINode* n = node.Get();
+    if (!n || n->Object().IsDestroyed())
+        co_return;
+    if (UIImage* image = target.image.Get()) {
+        image->sprite = *sprite;
+        image->enabled = static_cast<bool>(*sprite);
+        if (*sprite)
+            n->OnLoadImage(image);
+    } else if (Dropdown* dropdown = target.dropdown.Get()) {
+        Log::Info("DROPDOWN LOADED " + GuiPicture::Text(*sprite));
+        // A picture that did not arrive leaves the option's placeholder.
+        if (*sprite && target.option >= 0 && target.option < static_cast<int>(dropdown->options.size())) {
+            dropdown->options[target.option].image = *sprite;
+            n->OnLoadImage(nullptr);
+        }
+    }
+}
+
+} // namespace norvash

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "net/ValueMap.h"
+
+#include <string>
+#include <vector>
+
+namespace norvash {
+
+// A component in a node's subtree that may claim a key of a GUI message before the node's own
+// property keys are tried. Set returns true when it handled the key, which ends the call.
+class IGUISetter {
+public:
+    virtual ~IGUISetter() = default;
+    virtual bool Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) = 0;
+};
+
+} // namespace norvash

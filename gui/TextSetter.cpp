@@ -1,0 +1,70 @@
+#include "gui/TextSetter.h"
+
+#include "engine/core/Color.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UIText.h"
+#include "gui/GuiError.h"
+
+namespace norvash {
+
+namespace {
+
+// Compared exactly: "talign" does not lower-case its code.
+TextAnchor TextAlignment(const Value& value)
+{
+    static constexpr std::pair<std::string_view, TextAnchor> codes[] = {
+        {"lt", TextAnchor::UpperLeft},  {"t", TextAnchor::UpperCenter},  {"rt", TextAnchor::UpperRight},
+        {"l", TextAnchor::MiddleLeft},  {"r", TextAnchor::MiddleRight},  {"lb", TextAnchor::LowerLeft},
+        {"b", TextAnchor::LowerCenter}, {"rb", TextAnchor::LowerRight},
+    };
+    if (const std::string* code = value.TryAs<std::string>())
+        for (const auto& [name, anchor] : codes)
+            if (*code == name)
+                return anchor;
+    return TextAnchor::MiddleCenter;
+}
+
+[[noreturn]] void NoText(const std::string& key)
+{
+    throw GuiError("GUI key " + key + " on a text setter whose object has no text");
+}
+
+} // namespace
+
+bool TextSetter::Set(const std::vector<std::string>& keys, int offset, int, const Value& value)
+{
+    if (offset < 0 || offset >= static_cast<int>(keys.size()))
+        return false;
+    const std::string& key = keys[offset];
+    if (key == "text") {
+        std::string text = GuiError::NeedValue(key, value).ToString();
+        if (auto* label = Object().GetComponent<UIText>())
+            label->text = std::move(text);
+        else if (auto* field = Object().GetComponent<InputField>())
+            field->SetText(std::move(text));
+        else
+            NoText(key);
+        return true;
+    }
+    if (key == "color") {
+        if (std::optional<Color> color = Color::ParseHtml(GuiError::NeedValue(key, value).ToString())) {
+            auto* label = Object().GetComponent<UIText>();
+            if (!label)
+                NoText(key);
+            label->color = *color;
+        }
+        return true;
+    }
+    if (key == "talign") {
+        TextAnchor alignment = TextAlignment(GuiError::NeedValue(key, value));
+        auto* label = Object().GetComponent<UIText>();
+        if (!label)
+            NoText(key);
+        label->alignment = alignment;
+        return false;
+    }
+    return false;
+}
+
+} // namespace norvash

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/scene/Component.h"
+#include "gui/IGUISetter.h"
+
+namespace norvash {
+
+// Gives the node whose subtree holds it the keys "text" and "color" for the UI text on its own
+// object (failing a UI text, "text" goes to the input field there), and "talign", the text's
+// alignment. "talign" lets the call go on, so every text setter in the subtree aligns its text.
+class TextSetter : public Component, public IGUISetter {
+public:
+    bool Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;
+};
+
+} // namespace norvash
