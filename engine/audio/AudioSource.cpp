@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace norvash {
 
@@ -21,6 +22,49 @@ inline float ChannelValue(const float* frame, int clipChannels, int outChannels,
     if (outChannels == 1)
         return 0.5f * (frame[0] + frame[1]);
     return frame[std::min(c, clipChannels - 1)];
+}
+
+constexpr double kFixedOne = 4294967296.0;
+
+// The sample that the fixed-point kernel reads k frames after pos.
+inline size_t FixedIndex(double pos, double step, size_t k)
+{
+    auto fixed = static_cast<uint64_t>(pos * kFixedOne) + static_cast<uint64_t>(step * kFixedOne) * k;
+    return static_cast<size_t>(fixed >> 32);
+}
+
+// Adds count frames of the clip, from pos on by step, into out. Every frame read here has its
+// next sample inside the clip. The layout is a template argument for the common cases so that
+// their loops have no branches; 0 means "as the arguments say".
+template <int ClipChannels, int OutChannels>
+void MixRun(
+    float* out, const float* data, double pos, double step, size_t count, float gain, int clipChannels, int outChannels)
+{
+    const int cc = ClipChannels ? ClipChannels : clipChannels;
+    const int oc = OutChannels ? OutChannels : outChannels;
+    // The position in 32.32 fixed point: whole samples and a fraction, stepped by integer adds.
+    auto fixed = static_cast<uint64_t>(pos * kFixedOne);
+    const auto fixedStep = static_cast<uint64_t>(step * kFixedOne);
+    for (size_t k = 0; k < count; ++k, out += oc, fixed += fixedStep) {
+        auto index = static_cast<size_t>(fixed >> 32);
+        float frac = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+        const float* a = data + index * static_cast<size_t>(cc);
+        const float* b = a + cc;
+        if constexpr (ClipChannels == 1 && OutChannels == 2) {
+            float v = gain * (a[0] + (b[0] - a[0]) * frac);
+            out[0] += v;
+            out[1] += v;
+        } else if constexpr (ClipChannels == 2 && OutChannels == 2) {
+            out[0] += gain * (a[0] + (b[0] - a[0]) * frac);
+            out[1] += gain * (a[1] + (b[1] - a[1]) * frac);
+        } else {
+            for (int c = 0; c < oc; ++c) {
+                float va = ChannelValue(a, cc, oc, c);
+                float vb = ChannelValue(b, cc, oc, c);
+                out[c] += gain * (va + (vb - va) * frac);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -131,7 +175,7 @@ void AudioSource::MixInto(std::span<float> out, int frequency, int channels)
     size_t i = 0;
     while (i < frames) {
         if (pos >= length) {
-            if (loop && length > 0) {
+            if (loop) {
                 pos = std::fmod(pos, length);
             } else {
                 playing_ = false;
@@ -141,41 +185,43 @@ void AudioSource::MixInto(std::span<float> out, int frequency, int channels)
         }
         if (step == 0)
             break;
-        // The frames that stay inside the clip, with the interpolation's neighbour in range
-        // except for the last sample, which holds (or wraps, when looping).
-        auto run = static_cast<size_t>(std::ceil((length - pos) / step));
-        run = std::min(run, frames - i);
-        if (run == 0)
-            run = 1;
         float* o = out.data() + i * static_cast<size_t>(channels);
-        if (gain > 0) {
-            for (size_t k = 0; k < run; ++k, pos += step, o += channels) {
-                auto index = static_cast<size_t>(pos);
-                if (index > last)
-                    index = last;
-                auto frac = static_cast<float>(pos - static_cast<double>(index));
-                size_t next = index < last ? index + 1 : (loop ? 0 : index);
-                const float* a = data + index * static_cast<size_t>(clipChannels);
-                const float* b = data + next * static_cast<size_t>(clipChannels);
-                if (clipChannels == 1 && channels == 2) {
-                    float v = gain * (a[0] + (b[0] - a[0]) * frac);
-                    o[0] += v;
-                    o[1] += v;
-                } else if (clipChannels == 2 && channels == 2) {
-                    o[0] += gain * (a[0] + (b[0] - a[0]) * frac);
-                    o[1] += gain * (a[1] + (b[1] - a[1]) * frac);
-                } else {
-                    for (int c = 0; c < channels; ++c) {
-                        float va = ChannelValue(a, clipChannels, channels, c);
-                        float vb = ChannelValue(b, clipChannels, channels, c);
-                        o[c] += gain * (va + (vb - va) * frac);
-                    }
-                }
+        // Frames whose both interpolation neighbours lie inside the clip go through a kernel
+        // without bounds tests; the few at the last sample hold it (or wrap to the first, when
+        // looping).
+        size_t inner = pos < static_cast<double>(last)
+            ? static_cast<size_t>(std::ceil((static_cast<double>(last) - pos) / step))
+            : 0;
+        inner = std::min(inner, frames - i);
+        // The kernel steps in fixed point; rounding must not carry its last frame onto the last
+        // sample, whose neighbour lies outside the clip.
+        while (inner > 0 && FixedIndex(pos, step, inner - 1) >= last)
+            --inner;
+        if (inner > 0) {
+            if (gain > 0) {
+                if (clipChannels == 1 && channels == 2)
+                    MixRun<1, 2>(o, data, pos, step, inner, gain, 1, 2);
+                else if (clipChannels == 2 && channels == 2)
+                    MixRun<2, 2>(o, data, pos, step, inner, gain, 2, 2);
+                else
+                    MixRun<0, 0>(o, data, pos, step, inner, gain, clipChannels, channels);
             }
-        } else {
-            pos += step * static_cast<double>(run);
+            pos += step * static_cast<double>(inner);
+            i += inner;
+            continue;
         }
-        i += run;
+        auto index = std::min(static_cast<size_t>(pos), last);
+        auto frac = static_cast<float>(pos - static_cast<double>(index));
+        size_t next = index < last ? index + 1 : (loop ? 0 : index);
+        const float* a = data + index * static_cast<size_t>(clipChannels);
+        const float* b = data + next * static_cast<size_t>(clipChannels);
+        for (int c = 0; c < channels; ++c) {
+            float va = ChannelValue(a, clipChannels, channels, c);
+            float vb = ChannelValue(b, clipChannels, channels, c);
+            o[c] += gain * (va + (vb - va) * frac);
+        }
+        pos += step;
+        ++i;
     }
     if (pos >= length && !loop) {
         playing_ = false;
