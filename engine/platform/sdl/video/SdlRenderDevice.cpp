@@ -287,6 +287,18 @@ void SdlRenderDevice::Clear(Color color)
     SDL_RenderClear(renderer_);
 }
 
+void SdlRenderDevice::Flush()
+{
+    SDL_RenderFlush(renderer_);
+}
+
+void SdlRenderDevice::CopyUnscaled(const Texture& texture, int x, int y)
+{
+    Copy& copy = CopyOf(texture);
+    SDL_Rect dst{x, y, texture.Width(), texture.Height()};
+    SDL_RenderCopy(renderer_, copy.texture, nullptr, &dst);
+}
+
 size_t SdlRenderDevice::ScaledCopyCount() const
 {
     size_t n = 0;

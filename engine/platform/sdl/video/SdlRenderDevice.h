@@ -38,6 +38,11 @@ public:
     void SetClip(const std::optional<RectF>& clip) override;
 
     void Clear(Color color);
+    // Carries out the draws SDL has queued (it batches them until a present or a read).
+    void Flush();
+    // The whole texture copied unscaled with its top left at (x, y): the cheapest draw SDL has,
+    // the floor the benchmarks compare sprite drawing with.
+    void CopyUnscaled(const Texture& texture, int x, int y);
     // Ages and drops the scaled copies; once per frame after drawing.
     void EndFrame();
     // The drawn picture, RGBA8 rows from the top down.
