@@ -95,6 +95,13 @@ Value InPacket::readValue()
         return a;
     }
     case 128: {
+        if (nesting >= kMaxNesting)
+            throw ProtocolError("Maps nested deeper than " + std::to_string(kMaxNesting));
+        struct Level {
+            int& n;
+            explicit Level(int& n) : n(++n) {}
+            ~Level() { --n; }
+        } level(nesting);
         ValueMap map;
         map.Read(*this);
         return map;

@@ -21,6 +21,11 @@ public:
     InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length);
     explicit InPacket(std::span<const uint8_t> bytes) : InPacket(bytes, 0, bytes.size()) {}
 
+    // Maps nested deeper than this raise ProtocolError: every level of nesting is a level of
+    // recursion here and wherever the value is later copied, printed or freed, and one frame
+    // could otherwise nest some 16000 levels and overflow the stack.
+    static constexpr int kMaxNesting = 64;
+
     uint8_t GetType() const { return type; }
     // The payload reader: bytes, 16- and 32-bit integers, floats and runs of bytes.
     ByteReader& GetReader() { return stream; }
@@ -36,10 +41,12 @@ public:
     // is left. Malformed UTF-8 sequences read as U+FFFD.
     std::string readString();
     // One tagged value; an unknown tag reads as an absent value and nothing after it is read.
+    // Maps nested more than kMaxNesting deep raise ProtocolError.
     Value readValue();
 
 private:
     uint8_t type = 0;
+    int nesting = 0;
     ByteReader stream;
 };
 

@@ -2,6 +2,7 @@
 #include "net/InPacket.h"
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
+#include "net/ProtocolError.h"
 #include "net/ValueMap.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,32 @@ TEST(ValueCodecTest, ShortPayloadsRaiseEndOfData)
         InPacket in = Packet(1, c);
         EXPECT_THROW(in.readValue(), EndOfDataError);
     }
+}
+
+// Each level: tag 0x80, count 1, an empty key; the innermost map is empty.
+Bytes NestedMaps(int depth)
+{
+    Bytes b;
+    for (int i = 0; i < depth; ++i)
+        b.insert(b.end(), {0x80, 0x01, 0x00, 0x00});
+    b.insert(b.end(), {0x80, 0x00, 0x00});
+    return b;
+}
+
+TEST(ValueCodecTest, NestingIsBounded)
+{
+    InPacket deepest = Packet(1, NestedMaps(InPacket::kMaxNesting - 1));
+    Value v = deepest.readValue();
+    EXPECT_EQ(deepest.Available(), 0u);
+    int depth = 0;
+    for (const Value* at = &v; at->Is<ValueMap>() && !at->As<ValueMap>().Empty(); at = &at->As<ValueMap>().At(0).value)
+        ++depth;
+    EXPECT_EQ(depth, InPacket::kMaxNesting - 1);
+    // One frame could otherwise nest some 16000 maps and overflow the stack.
+    InPacket tooDeep = Packet(1, NestedMaps(InPacket::kMaxNesting));
+    EXPECT_THROW(tooDeep.readValue(), ProtocolError);
+    InPacket hostile = Packet(1, NestedMaps(16000));
+    EXPECT_THROW(hostile.readValue(), ProtocolError);
 }
 
 TEST(ValueCodecTest, RoundTripKeepsKindsAndOrder)
