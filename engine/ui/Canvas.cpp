@@ -1,12 +1,13 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/UiPainter.h"
-#include "engine/ui/UiRenderHook.h"
 
 #include <algorithm>
 
@@ -48,13 +49,14 @@ void Canvas::Awake()
 {
     live_.push_back(this);
     EventSystem::Install();
-    UiRenderHook::AddLayer(this);
+    Renderer::AddLayer(this);
+    SetScreenSize(Screen::Size());
 }
 
 void Canvas::OnDestroy()
 {
     std::erase(live_, this);
-    UiRenderHook::RemoveLayer(this);
+    Renderer::RemoveLayer(this);
 }
 
 std::vector<Canvas*> Canvas::All()

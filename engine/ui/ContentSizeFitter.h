@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ui/UiTypes.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/LayoutSource.h"
 

@@ -150,6 +150,9 @@ void EventSystem::Process()
     SceneObject* target = Raycast(pos);
     Handle<SceneObject> targetHandle(target);
     PointerEvent event{pos, pressPosition_, pos - lastPosition_, target};
+    UpdateHover(target, event);
+    target = targetHandle.Get();
+    event.hovered = target;
 
     if (Input::PointerDown()) {
         pressing_ = true;
@@ -192,8 +195,6 @@ void EventSystem::Process()
         pressHandler_.Reset();
         dragHandler_.Reset();
     }
-
-    UpdateHover(targetHandle.Get(), event);
 
     if (float wheel = Input::WheelDelta(); wheel != 0)
         if (Component* c = Nearest<ScrollHandler>(targetHandle.Get())) {

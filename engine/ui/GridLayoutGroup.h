@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/LayoutGroup.h"
 
 #include <array>

@@ -10,7 +10,7 @@ void LayoutGroup::CollectChildren()
     if (!HasObject())
         return;
     for (const auto& child : Object().Children())
-        if (child->ActiveSelf() && child->HasRect())
+        if (child->ActiveSelf())
             children_.push_back(child.get());
 }
 

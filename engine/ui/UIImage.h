@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ui/UiTypes.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutSource.h"

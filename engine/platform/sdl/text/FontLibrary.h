@@ -1,0 +1,62 @@
+#pragma once
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norvash {
+
+// The fonts of one family at one pixel size: the family's best match first, then, opened only
+// when a character needs one, the fonts fontconfig ranks next for that family, so that any
+// character some installed font has can be shown.
+struct FontFile {
+    std::string path;
+    // The characters the file has (owned by the library), to skip opening files in vain.
+    FcCharSet* charset = nullptr;
+};
+
+class FontChain {
+public:
+    FontChain(std::vector<FontFile> files, int pixelSize);
+    ~FontChain();
+    FontChain(const FontChain&) = delete;
+    FontChain& operator=(const FontChain&) = delete;
+
+    // The primary font (null when no font opens at all).
+    TTF_Font* Primary();
+    // The first font of the chain that has the code point (the primary when none has it).
+    TTF_Font* FontFor(char32_t codePoint);
+
+private:
+    TTF_Font* Open(size_t index);
+    std::vector<FontFile> files_;
+    std::vector<TTF_Font*> fonts_;
+    std::vector<bool> tried_;
+    int pixelSize_;
+    std::map<char32_t, TTF_Font*> chosen_;
+};
+
+// Finds font files with fontconfig and keeps one chain per family and size.
+class FontLibrary {
+public:
+    FontLibrary();
+    ~FontLibrary();
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
+    bool Ready() const { return ready_; }
+    FontChain& Chain(const std::string& family, int pixelSize);
+
+private:
+    const std::vector<FontFile>& FilesFor(const std::string& family);
+    bool ready_ = false;
+    std::map<std::string, std::vector<FontFile>> files_;
+    std::map<std::pair<std::string, int>, std::unique_ptr<FontChain>> chains_;
+};
+
+} // namespace norvash

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/ui/UiTypes.h"
+#include "engine/core/Color.h"
+#include "engine/scene/Action.h"
+#include "engine/scene/Handle.h"
+#include "engine/ui/FocusHandler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerHandler.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace norvash {
+
+class UIText;
+void RegisterUiComponents();
+
+// A one-line text box. A press over it (or ActivateInputField from code) gives it keyboard
+// focus and starts the platform's text input (the phone's keyboard); typed text goes in at the
+// caret; Backspace, Delete, Left, Right, Home and End edit and move; Ctrl+V pastes; Return
+// ends editing, as does a press elsewhere. It shows its text on textComponent, masked for
+// passwords, and the placeholder text while the text is empty. onValueChanged runs whenever
+// the text changes, onEndEdit when editing ends. It draws the caret itself.
+class InputField : public Graphic, public FocusHandler, public PointerHandler {
+public:
+    enum class ContentType { Standard, Password };
+
+    InputField() { raycastTarget = false; }
+
+    Handle<UIText> textComponent;
+    Handle<UIText> placeholder;
+    ContentType contentType = ContentType::Standard;
+    // 0: no limit; otherwise the most characters (code points) the field takes.
+    int characterLimit = 0;
+    Color caretColor = Color::Black();
+    Action onValueChanged;
+    Action onEndEdit;
+
+    const std::string& Text() const { return text_; }
+    // Sets the text (the caret goes to its end) and raises onValueChanged if it changed.
+    void SetText(std::string text);
+    void SetTextWithoutNotify(std::string text);
+    void SetContentType(ContentType type);
+
+    // Selects the field and starts editing, as a press over it would.
+    void ActivateInputField();
+    // Ends editing (raising onEndEdit) and gives up the focus.
+    void DeactivateInputField();
+    bool IsFocused() const { return focused_; }
+    // The caret's place as a byte offset into the text.
+    size_t CaretPosition() const { return caret_; }
+
+    // Whether any live input field (its object active, the field enabled) has keyboard focus.
+    static bool IsAnyFocused();
+
+    // The text as shown: the text, or one '*' per character for passwords.
+    std::string DisplayText() const;
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+    void OnSelect() override;
+    void OnDeselect() override;
+    void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
+
+private:
+    friend void RegisterUiComponents();
+    void Insert(std::string_view typed);
+    void Changed();
+    void RefreshShown();
+
+    std::string text_;
+    size_t caret_ = 0;
+    bool focused_ = false;
+    // What the caret was last measured against.
+    std::string caretMeasuredText_;
+    size_t caretMeasuredAt_ = std::string::npos;
+    float caretX_ = 0;
+};
+
+template <>
+struct EnumNames<InputField::ContentType> {
+    static constexpr std::array values{
+        std::pair{std::string_view("Standard"), InputField::ContentType::Standard},
+        std::pair{std::string_view("Password"), InputField::ContentType::Password}};
+};
+
+} // namespace norvash

@@ -1,0 +1,117 @@
+#include "engine/core/Color.h"
+#include "engine/platform/sdl/video/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UIText.h"
+#include "tests/engine/ui/UiFixture.h"
+
+#include <cmath>
+
+namespace norvash {
+namespace {
+
+using test::UiFixture;
+
+TEST(HtmlColor, ParsesHexFormsAndNames)
+{
+    struct Case {
+        const char* text;
+        std::optional<Color> expected;
+    };
+    auto rgba = [](int r, int g, int b, int a = 255) { return Color{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; };
+    const Case cases[] = {
+        {"#f00", rgba(255, 0, 0)},
+        {"#F0A8", rgba(255, 0, 170, 136)},
+        {"#12abEF", rgba(0x12, 0xab, 0xef)},
+        {"#12abef80", rgba(0x12, 0xab, 0xef, 0x80)},
+        {"#000", rgba(0, 0, 0)},
+        {"red", rgba(255, 0, 0)},
+        {"Cyan", rgba(0, 255, 255)},
+        {"darkblue", rgba(0, 0, 160)},
+        {"lightblue", rgba(173, 216, 230)},
+        {"grey", rgba(128, 128, 128)},
+        {"gray", rgba(128, 128, 128)},
+        {"magenta", rgba(255, 0, 255)},
+        {"fuchsia", rgba(255, 0, 255)},
+        {"orange", rgba(255, 165, 0)},
+        {"teal", rgba(0, 128, 128)},
+        {"aqua", rgba(0, 255, 255)},
+        {"", std::nullopt},
+        {"#", std::nullopt},
+        {"#12", std::nullopt},
+        {"#12345", std::nullopt},
+        {"#1234567", std::nullopt},
+        {"#123456789", std::nullopt},
+        {"#ggg", std::nullopt},
+        {"f00", std::nullopt},
+        {"reddish", std::nullopt},
+        {" red", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Color::ParseHtml(c.text), c.expected) << '"' << c.text << '"';
+    for (const char* name : {"red", "cyan", "blue", "darkblue", "lightblue", "purple", "yellow", "lime", "fuchsia",
+                             "magenta", "white", "silver", "grey", "gray", "black", "orange", "brown", "maroon",
+                             "green", "olive", "navy", "teal", "aqua"})
+        EXPECT_TRUE(Color::ParseHtml(name).has_value()) << name;
+}
+
+class TextRenderTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        PlatformOptions options;
+        options.headless = true;
+        options.screenSize = kScreen;
+        options.fixedStep = kStep;
+        std::string error;
+        platform = SdlPlatform::Create(options, error);
+        ASSERT_TRUE(platform) << error;
+    }
+    void TearDown() override
+    {
+        FrameLoop::SetPlatform(nullptr);
+        platform.reset();
+        UiFixture::TearDown();
+    }
+    std::unique_ptr<SdlPlatform> platform;
+};
+
+TEST_F(TextRenderTest, TextLandsInItsRectangleInItsColourAndIsRenderedOnce)
+{
+    canvas->scaleFactor = 2;
+    SceneObject& label = Box(*root, "Label", {10, 40, 180, 30}); // Pixels (20, 80) to (380, 140), y upward.
+    auto& text = label.AddComponent<UIText>();
+    text.text = "Nørvash ไทย"; // Thai comes from a fallback font.
+    text.fontSize = 20;
+    text.color = Color{1, 0, 0, 1};
+    text.alignment = TextAnchor::MiddleCenter;
+    FrameLoop::RunFrame();
+    std::vector<uint8_t> pixels = platform->ReadPixels();
+    int w = static_cast<int>(kScreen.x), h = static_cast<int>(kScreen.y);
+    int inside = 0, outside = 0, wrongColour = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * 4];
+            if (p[0] < 64)
+                continue;
+            int up = h - 1 - y;
+            bool in = x >= 20 && x < 380 && up >= 80 && up < 140;
+            (in ? inside : outside)++;
+            if (p[0] > 200 && (p[1] > 40 || p[2] > 40))
+                ++wrongColour;
+        }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(wrongColour, 0);
+    long renders = UIText::RenderCount();
+    FrameLoop::RunFrame();
+    text.color = Color{0, 1, 0, 1}; // A tint: no new rasterization.
+    FrameLoop::RunFrame();
+    EXPECT_EQ(UIText::RenderCount(), renders);
+    text.text = "Changed";
+    FrameLoop::RunFrame();
+    EXPECT_EQ(UIText::RenderCount(), renders + 1);
+}
+
+} // namespace
+} // namespace norvash
