@@ -35,58 +35,62 @@ AudioMixer::~AudioMixer()
     wav_.Close();
 }
 
-bool AudioMixer::Start(const AudioOptions& options, AudioBackend* backend, std::string* error)
+bool AudioMixer::Start(const AudioOptions& options, std::unique_ptr<AudioBackend> backend, std::string* error)
 {
     Stop();
-    if (!Microphone::Configure(options.headless ? nullptr : backend, options.micWav, error))
-        return false;
-    return StartMixer(options, backend, error);
-}
-
-bool AudioMixer::StartMixer(const AudioOptions& options, AudioBackend* backend, std::string* error)
-{
+    if (options.headless)
+        backend.reset();
     std::unique_ptr<AudioMixer> mixer(new AudioMixer());
-    mixer->format_.frequency = std::clamp(options.format.frequency, 8000, 192000);
-    mixer->format_.channels = std::clamp(options.format.channels, 1, 2);
-
-    if (backend && !options.headless) {
-        auto ring = std::make_unique<SampleRing>(kRingFloats);
-        if (auto got = backend->OpenOutput(mixer->format_, *ring)) {
-            if (got->channels >= 1 && got->channels <= 2 && got->frequency >= 8000 && got->frequency <= 192000) {
-                mixer->format_ = *got;
-                mixer->device_ = backend;
-                mixer->ring_ = std::move(ring);
-            } else {
-                backend->CloseOutput();
-            }
-        }
-        if (!mixer->device_)
-            Log::Info("Audio: no output device, the mix follows the game clock");
-    }
-
-    if (!options.outputWav.empty()
-        && !mixer->wav_.Open(options.outputWav, mixer->format_.frequency, mixer->format_.channels, error))
+    mixer->backend_ = std::move(backend);
+    if (!mixer->Open(options, error))
         return false;
-
-    mixer->clockOrigin_ = Time::GameTime();
-    mixer->buffer_.resize(static_cast<size_t>(kChunkFrames * mixer->format_.channels));
+    if (!Microphone::Configure(mixer->backend_.get(), options.micWav, error))
+        return false;
     FrameLoop::AddService(mixer.get());
     instance_ = std::move(mixer);
     return true;
 }
 
+bool AudioMixer::Open(const AudioOptions& options, std::string* error)
+{
+    format_.frequency = std::clamp(options.format.frequency, 8000, 192000);
+    format_.channels = std::clamp(options.format.channels, 1, 2);
+    if (backend_) {
+        auto ring = std::make_unique<SampleRing>(kRingFloats);
+        if (auto got = backend_->OpenOutput(format_, *ring)) {
+            if (got->channels >= 1 && got->channels <= 2 && got->frequency >= 8000 && got->frequency <= 192000) {
+                format_ = *got;
+                device_ = backend_.get();
+                ring_ = std::move(ring);
+            } else {
+                backend_->CloseOutput();
+            }
+        }
+        if (!device_)
+            Log::Info("Audio: no output device, the mix follows the game clock");
+    }
+    if (!options.outputWav.empty() && !wav_.Open(options.outputWav, format_.frequency, format_.channels, error))
+        return false;
+    clockOrigin_ = Time::GameTime();
+    buffer_.resize(static_cast<size_t>(kChunkFrames * format_.channels));
+    return true;
+}
+
 void AudioMixer::Stop()
 {
-    instance_.reset();
+    // The microphone lets go of the backend before the service frees it.
     Microphone::Configure(nullptr, {});
+    instance_.reset();
 }
 
 AudioMixer& AudioMixer::Ensure()
 {
     if (!instance_) {
+        std::unique_ptr<AudioMixer> mixer(new AudioMixer());
         AudioOptions options;
-        options.headless = true;
-        StartMixer(options, nullptr, nullptr);
+        mixer->Open(options, nullptr);
+        FrameLoop::AddService(mixer.get());
+        instance_ = std::move(mixer);
     }
     return *instance_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioFormat.h"
 #include "engine/audio/AudioOptions.h"
 #include "engine/audio/SampleRing.h"
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace norvash {
-
-class AudioBackend;
 
 // The audio service: one mix of every playing AudioSource, made on the frame thread at the start
 // of each frame (a FrameService).
@@ -31,10 +30,10 @@ class AudioMixer final : public FrameService {
 public:
     ~AudioMixer() override;
 
-    // Starts (or restarts) the service. backend null means headless; options.headless does too.
-    // The backend must outlive the service: call Stop before it goes.
-    // False, with a reason, when a file named by the options cannot be used.
-    static bool Start(const AudioOptions& options, AudioBackend* backend, std::string* error = nullptr);
+    // Starts (or restarts) the service, which owns the backend from then on. A null backend
+    // means headless, and so does options.headless. False, with a reason, when a file named by
+    // the options cannot be used.
+    static bool Start(const AudioOptions& options, std::unique_ptr<AudioBackend> backend, std::string* error = nullptr);
     // Stops the service: the device closes, the WAV file is finished and the microphone ends
     // and forgets its device and file.
     static void Stop();
@@ -56,11 +55,12 @@ public:
 
 private:
     AudioMixer() = default;
-    static bool StartMixer(const AudioOptions& options, AudioBackend* backend, std::string* error);
+    bool Open(const AudioOptions& options, std::string* error);
     void MixFrames(int64_t frames);
 
     AudioFormat format_;
-    AudioBackend* device_ = nullptr;
+    std::unique_ptr<AudioBackend> backend_;
+    AudioBackend* device_ = nullptr; // the backend, while its output device is open
     std::unique_ptr<SampleRing> ring_;
     WavWriter wav_;
     int64_t mixed_ = 0;

@@ -46,17 +46,18 @@ std::vector<float> ToMono(const AudioClip& clip, int frequency)
 bool Microphone::Configure(AudioBackend* backend, const std::string& wavPath, std::string* error)
 {
     End();
-    backend_ = backend;
+    backend_ = nullptr;
     file_.reset();
-    if (wavPath.empty())
-        return true;
-    AudioClip::Result loaded = AudioClip::Load(wavPath);
-    if (!loaded) {
-        if (error)
-            *error = "--mic: " + loaded.error;
-        return false;
+    if (!wavPath.empty()) {
+        AudioClip::Result loaded = AudioClip::Load(wavPath);
+        if (!loaded) {
+            if (error)
+                *error = "--mic: " + loaded.error;
+            return false;
+        }
+        file_ = std::move(loaded.clip);
     }
-    file_ = std::move(loaded.clip);
+    backend_ = backend;
     return true;
 }
 

@@ -24,7 +24,8 @@ class AudioBackend;
 class Microphone {
 public:
     // Where recordings come from: the backend's capture device (null for none) and a WAV file
-    // that replaces it (empty for none). False, with a reason, when the file does not decode.
+    // that replaces it (empty for none). False, with a reason, when the file does not decode;
+    // then neither is used. AudioMixer::Start calls it with the service's backend.
     static bool Configure(AudioBackend* backend, const std::string& wavPath, std::string* error = nullptr);
 
     // Starts recording into a new clip named "Microphone" of lengthSeconds at frequency (the

@@ -75,9 +75,8 @@ int main(int argc, char** argv)
     if (options.headless)
         FrameLoop::SetFixedStep(1.0 / 30);
     FrameLoop::SetTargetFrameRate(30);
-    SdlAudioBackend backend;
     std::string error;
-    if (!AudioMixer::Start(options, &backend, &error)) {
+    if (!AudioMixer::Start(options, std::make_unique<SdlAudioBackend>(), &error)) {
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 2;
     }

@@ -30,7 +30,6 @@ protected:
     void TearDown() override
     {
         AudioMixer::Stop();
-        backend.reset();
         EngineFixture::TearDown();
     }
 
@@ -48,13 +47,12 @@ protected:
     }
 
     AudioFiles files;
-    std::unique_ptr<SdlAudioBackend> backend = std::make_unique<SdlAudioBackend>();
 };
 
 TEST_F(SdlAudioBackendTest, PlaysTheMixOnTheDevice)
 {
     AudioOptions options;
-    ASSERT_TRUE(AudioMixer::Start(options, backend.get()));
+    ASSERT_TRUE(AudioMixer::Start(options, std::make_unique<SdlAudioBackend>()));
     ASSERT_TRUE(AudioMixer::Instance()->HasDevice());
     AudioFormat format = AudioMixer::Instance()->Format();
     EXPECT_EQ(format.channels, 2);
@@ -84,7 +82,7 @@ TEST_F(SdlAudioBackendTest, RecordsFromTheCaptureDevice)
     files.Write("in.raw", std::span(reinterpret_cast<const uint8_t*>(ramp.data()), ramp.size() * sizeof(float)));
 
     AudioOptions options;
-    ASSERT_TRUE(AudioMixer::Start(options, backend.get()));
+    ASSERT_TRUE(AudioMixer::Start(options, std::make_unique<SdlAudioBackend>()));
     std::shared_ptr<AudioClip> clip = Microphone::Start(5, 8000);
     ASSERT_TRUE(clip);
     ASSERT_TRUE(RunUntil([&] { return Microphone::GetPosition() >= 4000; }));
@@ -101,7 +99,7 @@ TEST_F(SdlAudioBackendTest, NoDeviceFallsBackToTheGameClock)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     AudioOptions options;
-    ASSERT_TRUE(AudioMixer::Start(options, backend.get()));
+    ASSERT_TRUE(AudioMixer::Start(options, std::make_unique<SdlAudioBackend>()));
     EXPECT_FALSE(AudioMixer::Instance()->HasDevice());
     EXPECT_TRUE(LoggedPrefix("error: SDL audio did not start"));
 
