@@ -57,8 +57,8 @@ void TCP::Connection::Update()
     try {
         TcpSocket::Readiness ready = tcpClient.Poll();
         if (ready.readable && ready.available == 0) {
-            ReportLoss();
             Close();
+            ReportLoss();
             return;
         }
         if (ready.available > 0) {
@@ -115,11 +115,18 @@ std::shared_ptr<TCP::Connection> TCP::CreateConnection(const std::string& ip, in
 
 void TCP::Update()
 {
-    updating.clear();
+    // A handler that called TCP::Update would reenter the walk; the outer walk covers it.
+    if (!updating.empty())
+        return;
     for (auto& [endpoint, conn] : connections)
         updating.push_back(conn);
-    for (auto& conn : updating)
-        conn->Update();
+    try {
+        for (auto& conn : updating)
+            conn->Update();
+    } catch (...) {
+        updating.clear();
+        throw;
+    }
     updating.clear();
 }
 
