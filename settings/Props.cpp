@@ -27,7 +27,7 @@ std::vector<std::string> SplitIndex(std::string_view index)
 
 template <class T> std::optional<T> ParseWhole(std::string_view text)
 {
-    T value{};
+    T value {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;

@@ -17,7 +17,7 @@ namespace {
 // would hide the UI or turn the world camera's view inside out.
 int32_t DisplaySetting(const char* name, bool positive)
 {
-    Value value = Props::Get(name, int32_t{1});
+    Value value = Props::Get(name, int32_t { 1 });
     const int32_t* setting = value.TryAs<int32_t>();
     if (!setting) {
         Log::Error(std::string("Wrong type found ") + name + " " + value.ToString());
@@ -32,7 +32,10 @@ int32_t DisplaySetting(const char* name, bool positive)
 
 } // namespace
 
-std::string PropsImpl::DefaultHost() { return NORVASH_DEFAULT_HOST; }
+std::string PropsImpl::DefaultHost()
+{
+    return NORVASH_DEFAULT_HOST;
+}
 
 int32_t PropsImpl::LanguageSetting(std::string_view languageCode)
 {
@@ -82,8 +85,8 @@ ValueMap PropsImpl::Get()
     map.Put("version", DeviceInfo::AppVersion());
     map.Put("platform", GetPlatform());
     map.Put("id", DeviceInfo::DeviceId());
-    map.Put("width", int32_t{DeviceInfo::ScreenWidth()});
-    map.Put("height", int32_t{DeviceInfo::ScreenHeight()});
+    map.Put("width", int32_t { DeviceInfo::ScreenWidth() });
+    map.Put("height", int32_t { DeviceInfo::ScreenHeight() });
     return map;
 }
 
@@ -109,6 +112,9 @@ void PropsImpl::UpdateCamera()
         target->fieldOfView = FieldOfView(DeviceInfo::ScreenHeight(), zoom);
 }
 
-void PropsImpl::UpdateOrientation() { DeviceInfo::SetOrientation(OrientationOf(DisplaySetting("orientation", false))); }
+void PropsImpl::UpdateOrientation()
+{
+    DeviceInfo::SetOrientation(OrientationOf(DisplaySetting("orientation", false)));
+}
 
 } // namespace norvash

@@ -91,8 +91,7 @@ void AtomicFile::RemoveStale(const std::filesystem::path& path)
     std::string prefix = path.filename().string() + ".";
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename().string();
-        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0
-            || !name.ends_with(".tmp"))
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 || !name.ends_with(".tmp"))
             continue;
         std::string_view digits(name.data() + prefix.size(), name.size() - prefix.size() - 4);
         long pid = 0;

@@ -18,8 +18,7 @@ DesktopNotificationService& DesktopNotificationService::Default()
 
 DesktopNotificationService::DesktopNotificationService(std::unique_ptr<NotificationDisplay> display)
     : display_(std::move(display))
-{
-}
+{ }
 
 DesktopNotificationService::~DesktopNotificationService()
 {
@@ -40,7 +39,7 @@ void DesktopNotificationService::Send(const LocalNotification& notification)
         Show(notification.channelId, notification.title, notification.text);
         return;
     }
-    pending_.push_back({Time::RealTime() + delay, notification.channelId, notification.title, notification.text});
+    pending_.push_back({ Time::RealTime() + delay, notification.channelId, notification.title, notification.text });
     if (!inFrameLoop_) {
         FrameLoop::AddService(this);
         inFrameLoop_ = true;

@@ -26,7 +26,7 @@ public:
 
     void RegisterChannel(const NotificationChannel& channel) override;
     bool IsPermissionGranted(const std::string&) override { return true; }
-    void RequestPermission(const std::string&) override {}
+    void RequestPermission(const std::string&) override { }
     void Send(const LocalNotification& notification) override;
 
     void OnFrameStart() override;

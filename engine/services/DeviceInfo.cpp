@@ -76,7 +76,7 @@ std::string DeviceInfo::SystemLanguage()
         }
     }
     // The variables in the order in which they decide the language of messages.
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         const char* value = std::getenv(name);
         if (value && *value)
             return LanguageOfLocale(value);
@@ -84,7 +84,10 @@ std::string DeviceInfo::SystemLanguage()
     return "";
 }
 
-std::string DeviceInfo::AppVersion() { return NORVASH_VERSION; }
+std::string DeviceInfo::AppVersion()
+{
+    return NORVASH_VERSION;
+}
 
 std::string DeviceInfo::DeviceId()
 {

@@ -26,8 +26,7 @@ std::string ValidUtf8(const std::string& text)
 
 LibnotifyDisplay::LibnotifyDisplay(std::string applicationName)
     : applicationName_(std::move(applicationName))
-{
-}
+{ }
 
 bool LibnotifyDisplay::Show(const NotificationChannel& channel, const std::string& title, const std::string& text)
 {
@@ -37,8 +36,7 @@ bool LibnotifyDisplay::Show(const NotificationChannel& channel, const std::strin
     }
     // libnotify queues the service's signals (a notification closed) on GLib's default context,
     // which nothing else runs in this client; run what is queued so it does not pile up.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) { }
 
     std::string summary = ValidUtf8(title);
     std::string body = ValidUtf8(text);
@@ -47,13 +45,12 @@ bool LibnotifyDisplay::Show(const NotificationChannel& channel, const std::strin
     notify_notification_set_app_name(notification.get(), applicationName_.c_str());
     if (!channel.id.empty())
         notify_notification_set_category(notification.get(), ValidUtf8(channel.id).c_str());
-    notify_notification_set_urgency(notification.get(), channel.importance < NotificationChannel::importanceDefault
-                                                            ? NOTIFY_URGENCY_LOW
-                                                            : NOTIFY_URGENCY_NORMAL);
+    notify_notification_set_urgency(notification.get(),
+        channel.importance < NotificationChannel::importanceDefault ? NOTIFY_URGENCY_LOW : NOTIFY_URGENCY_NORMAL);
     GError* error = nullptr;
     if (!notify_notification_show(notification.get(), &error)) {
         Log::Error(std::string("Notification not shown: ")
-                   + (error && error->message ? error->message : "no notification service"));
+            + (error && error->message ? error->message : "no notification service"));
         g_clear_error(&error);
         return false;
     }

@@ -13,15 +13,15 @@ struct NotificationChannel {
     static constexpr int importanceDefault = 3;
     static constexpr int importanceHigh = 4;
 
-    std::string id{};
-    std::string name{};
-    std::string description{};
+    std::string id {};
+    std::string name {};
+    std::string description {};
     int importance = importanceDefault;
     bool canBypassDnd = false;
     bool canShowBadge = false;
     bool enableLights = false;
     bool enableVibration = false;
-    std::vector<long long> vibrationPattern{};
+    std::vector<long long> vibrationPattern {};
     // 0: private (the lock screen hides the text).
     int lockScreenVisibility = 0;
 

@@ -86,8 +86,8 @@ void PersistentStore::Load()
     std::filesystem::path aside = file_;
     aside += ".bad";
     std::filesystem::rename(file_, aside, ec);
-    Log::Error("Store " + file_.string() + " " + problem + (ec ? "; it could not be moved aside: " + ec.message()
-                                                                : "; kept as " + aside.string()));
+    Log::Error("Store " + file_.string() + " " + problem
+        + (ec ? "; it could not be moved aside: " + ec.message() : "; kept as " + aside.string()));
 }
 
 bool PersistentStore::Save()

@@ -1,8 +1,8 @@
+#include "settings/Notification.h"
 #include "engine/services/DesktopNotificationService.h"
 #include "engine/services/LocalNotification.h"
 #include "engine/services/NotificationDisplay.h"
 #include "engine/services/NotificationService.h"
-#include "settings/Notification.h"
 #include "tests/support/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +29,12 @@ public:
     void RegisterChannel(const NotificationChannel& channel) override { calls.emplace_back(channel); }
     bool IsPermissionGranted(const std::string& permission) override
     {
-        calls.emplace_back(CheckedPermission{permission});
+        calls.emplace_back(CheckedPermission { permission });
         return granted;
     }
     void RequestPermission(const std::string& permission) override
     {
-        calls.emplace_back(RequestedPermission{permission});
+        calls.emplace_back(RequestedPermission { permission });
     }
     void Send(const LocalNotification& notification) override { calls.emplace_back(notification); }
 };
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(NotificationTest, ChannelThenPermissionThenTheNotificationAtItsTime)
 {
-    for (int32_t time : {0, 90, -30}) {
+    for (int32_t time : { 0, 90, -30 }) {
         SCOPED_TRACE(time);
         service.calls.clear();
         auto before = std::chrono::system_clock::now();
@@ -73,7 +73,7 @@ TEST_F(NotificationTest, ChannelThenPermissionThenTheNotificationAtItsTime)
         EXPECT_TRUE(channel.vibrationPattern.empty());
         EXPECT_EQ(channel.lockScreenVisibility, 0);
         EXPECT_EQ(std::get<RecordingService::CheckedPermission>(service.calls[1]).name,
-                  "android.permission.POST_NOTIFICATIONS");
+            "android.permission.POST_NOTIFICATIONS");
         const auto& sent = std::get<LocalNotification>(service.calls[2]);
         EXPECT_EQ(sent.title, "Title");
         EXPECT_EQ(sent.text, "Text");
@@ -99,13 +99,15 @@ TEST_F(NotificationTest, PermissionNotGrantedIsAskedForAndTheNotificationStillSe
     Notification::show("t", "x", 0);
     ASSERT_EQ(service.calls.size(), 4u);
     EXPECT_EQ(std::get<RecordingService::RequestedPermission>(service.calls[2]).name,
-              "android.permission.POST_NOTIFICATIONS");
+        "android.permission.POST_NOTIFICATIONS");
     EXPECT_EQ(std::get<LocalNotification>(service.calls[3]).title, "t");
 }
 
 class CountingDisplay : public NotificationDisplay {
 public:
-    explicit CountingDisplay(std::vector<std::string>& shown) : shown_(shown) {}
+    explicit CountingDisplay(std::vector<std::string>& shown)
+        : shown_(shown)
+    { }
     bool Show(const NotificationChannel& channel, const std::string& title, const std::string&) override
     {
         shown_.push_back(channel.name + ": " + title);
@@ -123,11 +125,11 @@ TEST_F(NotificationTest, OnTheDesktopALaterOneIsShownWhenItsTimeComes)
     NotificationService::SetInstance(&desktop);
     Notification::show("now", "", 0);
     Notification::show("in five seconds", "", 5);
-    EXPECT_EQ(shown, std::vector<std::string>{"Default Channel: now"});
+    EXPECT_EQ(shown, std::vector<std::string> { "Default Channel: now" });
     RunFrames(149);
     EXPECT_EQ(shown.size(), 1u);
     RunFrames(1);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Default Channel: now", "Default Channel: in five seconds"}));
+    EXPECT_EQ(shown, (std::vector<std::string> { "Default Channel: now", "Default Channel: in five seconds" }));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ using PropsDurabilityTest = test::SettingsFixture;
 {
     Log::SetEnabled(false);
     PersistentStore::Close();
-    int32_t n = Props::Get("counter", int32_t{0}).As<int32_t>();
+    int32_t n = Props::Get("counter", int32_t { 0 }).As<int32_t>();
     while (true) {
         ++n;
         Props::Set("counter", n);
@@ -40,7 +40,7 @@ TEST_F(PropsDurabilityTest, StoreSurvivesAKillAtAnyMoment)
     const std::string filler(200, 'x');
     for (int i = 0; i < 40; ++i)
         Props::Set("setting" + std::to_string(i), filler + std::to_string(i));
-    Props::Set("counter", int32_t{0});
+    Props::Set("counter", int32_t { 0 });
 
     std::mt19937 random(20202);
     std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
@@ -87,7 +87,7 @@ TEST_F(PropsDurabilityTest, StoreSurvivesAKillAtAnyMoment)
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"prefs.json"}) << "temporary files of killed writers are cleared";
+    EXPECT_EQ(files, std::vector<std::string> { "prefs.json" }) << "temporary files of killed writers are cleared";
     std::cout << rounds << " kills: " << before << " writes, " << strayTemporaries << " killed mid-write, "
               << doneButUnreported << " done but unreported\n";
 }

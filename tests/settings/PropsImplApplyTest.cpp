@@ -42,7 +42,7 @@ TEST_F(PropsImplApplyTest, CameraZoomSetsHowManyPixelsAWorldUnitCovers)
     EXPECT_NEAR(VisibleHeight(), 1920.0f / 16, 1e-3f) << "at zoom 1, 16 pixels per unit";
     float wholeHeight = VisibleHeight();
 
-    const std::pair<int32_t, float> cases[] = {{2, 0.5f}, {3, 1.0f / 3}, {4, 0.25f}, {1, 1}};
+    const std::pair<int32_t, float> cases[] = { { 2, 0.5f }, { 3, 1.0f / 3 }, { 4, 0.25f }, { 1, 1 } };
     for (const auto& [zoom, fraction] : cases) {
         PropsImpl::Set("camera", zoom);
         EXPECT_EQ(Stored("camera"), "i" + std::to_string(zoom));
@@ -50,7 +50,7 @@ TEST_F(PropsImplApplyTest, CameraZoomSetsHowManyPixelsAWorldUnitCovers)
     }
 
     DeviceInfo::SetScreenSize(1080, 960);
-    PropsImpl::Set("camera", int32_t{2});
+    PropsImpl::Set("camera", int32_t { 2 });
     EXPECT_NEAR(VisibleHeight(), 960.0f / 32, 1e-3f) << "the screen's height as it is now";
     EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(960, 2));
 }
@@ -67,7 +67,7 @@ TEST_F(PropsImplApplyTest, CanvasScaleFollowsTheSetting)
 {
     PropsImpl::Init();
     EXPECT_EQ(canvas->scaleFactor, 1.0f) << "absent: 1";
-    PropsImpl::Set("canvas", int32_t{3});
+    PropsImpl::Set("canvas", int32_t { 3 });
     EXPECT_EQ(canvas->scaleFactor, 3.0f);
     PropsImpl::Set("canvas", Value());
     EXPECT_EQ(canvas->scaleFactor, 1.0f);
@@ -81,16 +81,16 @@ TEST_F(PropsImplApplyTest, DisplaySettingsThatAreNotPositiveIntegersReadAsOne)
         const char* error;
     };
     const Case cases[] = {
-        {"canvas", 2.5f, "error: Wrong type found canvas 2.5"},
-        {"canvas", "2", "error: Wrong type found canvas 2"},
-        {"canvas", int32_t{0}, "error: Setting out of range canvas 0"},
-        {"camera", int32_t{-2}, "error: Setting out of range camera -2"},
-        {"camera", 2.0f, "error: Wrong type found camera 2"},
+        { "canvas", 2.5f, "error: Wrong type found canvas 2.5" },
+        { "canvas", "2", "error: Wrong type found canvas 2" },
+        { "canvas", int32_t { 0 }, "error: Setting out of range canvas 0" },
+        { "camera", int32_t { -2 }, "error: Setting out of range camera -2" },
+        { "camera", 2.0f, "error: Wrong type found camera 2" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        PropsImpl::Set("canvas", int32_t{4});
-        PropsImpl::Set("camera", int32_t{4});
+        PropsImpl::Set("canvas", int32_t { 4 });
+        PropsImpl::Set("camera", int32_t { 4 });
         logLines.clear();
         PropsImpl::Set(c.name, c.value);
         EXPECT_EQ(Props::Get(c.name, Value()), c.value) << "stored as sent";
@@ -103,31 +103,35 @@ TEST_F(PropsImplApplyTest, DisplaySettingsThatAreNotPositiveIntegersReadAsOne)
 TEST_F(PropsImplApplyTest, OrientationSetting)
 {
     const std::pair<Value, ScreenOrientation> cases[] = {
-        {int32_t{0}, ScreenOrientation::AutoRotation},  {int32_t{1}, ScreenOrientation::Portrait},
-        {int32_t{2}, ScreenOrientation::LandscapeLeft}, {int32_t{3}, ScreenOrientation::LandscapeLeft},
-        {int32_t{-1}, ScreenOrientation::LandscapeLeft}, {Value(), ScreenOrientation::Portrait},
-        {0.0f, ScreenOrientation::Portrait},            {"0", ScreenOrientation::Portrait},
+        { int32_t { 0 }, ScreenOrientation::AutoRotation },
+        { int32_t { 1 }, ScreenOrientation::Portrait },
+        { int32_t { 2 }, ScreenOrientation::LandscapeLeft },
+        { int32_t { 3 }, ScreenOrientation::LandscapeLeft },
+        { int32_t { -1 }, ScreenOrientation::LandscapeLeft },
+        { Value(), ScreenOrientation::Portrait },
+        { 0.0f, ScreenOrientation::Portrait },
+        { "0", ScreenOrientation::Portrait },
     };
     for (const auto& [value, orientation] : cases) {
-        PropsImpl::Set("orientation", int32_t{0});
+        PropsImpl::Set("orientation", int32_t { 0 });
         device.orientations.clear();
         PropsImpl::Set("orientation", value);
-        EXPECT_EQ(device.orientations, std::vector<ScreenOrientation>{orientation}) << value.ToString();
+        EXPECT_EQ(device.orientations, std::vector<ScreenOrientation> { orientation }) << value.ToString();
         EXPECT_EQ(DeviceInfo::Orientation(), orientation);
     }
 }
 
 TEST_F(PropsImplApplyTest, EveryChangeAppliesAllThreeEvenARefusedOne)
 {
-    Props::Set("canvas", int32_t{2}); // stored without applying, as after a lost link
-    Props::Set("camera", int32_t{2});
-    Props::Set("orientation", int32_t{0});
+    Props::Set("canvas", int32_t { 2 }); // stored without applying, as after a lost link
+    Props::Set("camera", int32_t { 2 });
+    Props::Set("orientation", int32_t { 0 });
     EXPECT_EQ(canvas->scaleFactor, 1.0f);
-    PropsImpl::Set("unrelated", Value::IntArray{1});
+    PropsImpl::Set("unrelated", Value::IntArray { 1 });
     EXPECT_TRUE(Logged("error: Wrong type found"));
     EXPECT_EQ(canvas->scaleFactor, 2.0f);
     EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(1920, 2));
-    EXPECT_EQ(device.orientations, std::vector<ScreenOrientation>{ScreenOrientation::AutoRotation});
+    EXPECT_EQ(device.orientations, std::vector<ScreenOrientation> { ScreenOrientation::AutoRotation });
 }
 
 TEST_F(PropsImplApplyTest, GoneCanvasAndCameraAreSkipped)
@@ -135,8 +139,8 @@ TEST_F(PropsImplApplyTest, GoneCanvasAndCameraAreSkipped)
     canvas->Object().Destroy();
     camera->Object().Destroy();
     RunFrames(1);
-    PropsImpl::Set("canvas", int32_t{2});
-    PropsImpl::Set("camera", int32_t{2});
+    PropsImpl::Set("canvas", int32_t { 2 });
+    PropsImpl::Set("camera", int32_t { 2 });
     EXPECT_EQ(Stored("canvas"), "i2");
 }
 

@@ -1,6 +1,6 @@
+#include "settings/Props.h"
 #include "net/InPacket.h"
 #include "net/OutPacket.h"
-#include "settings/Props.h"
 #include "settings/PropsImpl.h"
 #include "tests/settings/SettingsFixture.h"
 
@@ -27,7 +27,10 @@ bool SameValue(const Value& a, const Value& b)
 TEST_F(PropsTest, FirstRunWritesTheDefaultsForTheSystemLanguage)
 {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"uk"}, "i2"}, {{"ru", "en"}, "i1"}, {{"en", "uk"}, "i0"}, {{"de"}, "i0"},
+        { { "uk" }, "i2" },
+        { { "ru", "en" }, "i1" },
+        { { "en", "uk" }, "i0" },
+        { { "de" }, "i0" },
     };
     for (const auto& [languages, lang] : cases) {
         SCOPED_TRACE(languages[0]);
@@ -41,7 +44,7 @@ TEST_F(PropsTest, FirstRunWritesTheDefaultsForTheSystemLanguage)
         EXPECT_EQ(Stored("gui"), "sFlat/");
         EXPECT_EQ(Stored("host"), "s127.0.0.1");
         EXPECT_EQ(Stored("port"), "i20202");
-        EXPECT_EQ(IndexNames(), (std::multiset<std::string>{"gui", "host", "lang", "port"}));
+        EXPECT_EQ(IndexNames(), (std::multiset<std::string> { "gui", "host", "lang", "port" }));
         EXPECT_EQ(PersistentStore::Instance().Values().size(), 5u);
     }
 }
@@ -49,21 +52,21 @@ TEST_F(PropsTest, FirstRunWritesTheDefaultsForTheSystemLanguage)
 TEST_F(PropsTest, KindsRoundTripThroughTheDisk)
 {
     const std::vector<std::pair<Value, const char*>> cases = {
-        {int32_t{0}, "i0"},
-        {int32_t{-7}, "i-7"},
-        {std::numeric_limits<int32_t>::min(), "i-2147483648"},
-        {std::numeric_limits<int32_t>::max(), "i2147483647"},
-        {0.1f, "f0.1"},
-        {-1.5f, "f-1.5"},
-        {2.0f, "f2"},
-        {1e-45f, nullptr},
-        {std::numeric_limits<float>::max(), nullptr},
-        {-0.0f, nullptr},
-        {std::numeric_limits<float>::infinity(), nullptr},
-        {std::numeric_limits<float>::quiet_NaN(), nullptr},
-        {"", "s"},
-        {"i5", "si5"},
-        {"Київ\tтаб", nullptr},
+        { int32_t { 0 }, "i0" },
+        { int32_t { -7 }, "i-7" },
+        { std::numeric_limits<int32_t>::min(), "i-2147483648" },
+        { std::numeric_limits<int32_t>::max(), "i2147483647" },
+        { 0.1f, "f0.1" },
+        { -1.5f, "f-1.5" },
+        { 2.0f, "f2" },
+        { 1e-45f, nullptr },
+        { std::numeric_limits<float>::max(), nullptr },
+        { -0.0f, nullptr },
+        { std::numeric_limits<float>::infinity(), nullptr },
+        { std::numeric_limits<float>::quiet_NaN(), nullptr },
+        { "", "s" },
+        { "i5", "si5" },
+        { "Київ\tтаб", nullptr },
     };
     for (size_t i = 0; i < cases.size(); ++i)
         Props::Set("k" + std::to_string(i), cases[i].first);
@@ -82,7 +85,7 @@ TEST_F(PropsTest, KindsRoundTripThroughTheDisk)
 
 TEST_F(PropsTest, UnreadableStoredTextsCountAsNoValue)
 {
-    const char* stored[] = {"x5", "", "i", "iabc", "i12 ", "i99999999999", "f", "f1.5x", "f1e99", "I5", "S"};
+    const char* stored[] = { "x5", "", "i", "iabc", "i12 ", "i99999999999", "f", "f1.5x", "f1e99", "I5", "S" };
     PersistentStore& store = PersistentStore::Instance();
     std::string index = "good";
     store.SetString("good", "i1");
@@ -93,39 +96,40 @@ TEST_F(PropsTest, UnreadableStoredTextsCountAsNoValue)
     store.SetString("names", index + "\tmissing");
     for (size_t i = 0; i < std::size(stored); ++i)
         EXPECT_EQ(Props::Get("bad" + std::to_string(i), "def"), Value("def")) << stored[i];
-    EXPECT_EQ(Props::Get("missing", int32_t{3}), Value(int32_t{3}));
+    EXPECT_EQ(Props::Get("missing", int32_t { 3 }), Value(int32_t { 3 }));
 
     ValueMap all = Props::Get();
-    EXPECT_EQ(all, (ValueMap{{"good", int32_t{1}}})) << "names without a readable value are left out";
+    EXPECT_EQ(all, (ValueMap { { "good", int32_t { 1 } } })) << "names without a readable value are left out";
     EXPECT_TRUE(Logged("Prefs " + index + "\tmissing"));
 }
 
 TEST_F(PropsTest, RefusedKindsChangeNothing)
 {
-    Props::Set("keep", int32_t{1});
+    Props::Set("keep", int32_t { 1 });
     std::string before = test::TempFolder::Read(folder / "prefs.json");
-    const Value refused[] = {Value::IntArray{1, 2}, Value::FloatArray{0.5f}, ValueMap{{"a", int32_t{1}}}};
+    const Value refused[]
+        = { Value::IntArray { 1, 2 }, Value::FloatArray { 0.5f }, ValueMap { { "a", int32_t { 1 } } } };
     for (const Value& value : refused) {
         logLines.clear();
         Props::Set("keep", value);
         Props::Set("new", value);
-        EXPECT_EQ(logLines, (std::vector<std::string>{"error: Wrong type found", "error: Wrong type found"}));
+        EXPECT_EQ(logLines, (std::vector<std::string> { "error: Wrong type found", "error: Wrong type found" }));
     }
     EXPECT_EQ(test::TempFolder::Read(folder / "prefs.json"), before);
     EXPECT_EQ(Stored("keep"), "i1");
     EXPECT_FALSE(Stored("new"));
-    EXPECT_EQ(IndexNames(), (std::multiset<std::string>{"keep"}));
+    EXPECT_EQ(IndexNames(), (std::multiset<std::string> { "keep" }));
 }
 
 TEST_F(PropsTest, RemovingSettings)
 {
-    Props::Set("a", int32_t{1});
+    Props::Set("a", int32_t { 1 });
     Props::Set("b", "x");
     Props::Set("a", Value());
     Props::Set("never", Value()); // no error; the index is written again unchanged
     NextRun();
     EXPECT_FALSE(Stored("a"));
-    EXPECT_EQ(IndexNames(), (std::multiset<std::string>{"b"}));
+    EXPECT_EQ(IndexNames(), (std::multiset<std::string> { "b" }));
     EXPECT_FALSE(LoggedPrefix("error:"));
 
     // Removing the last leaves an empty index, whose one empty name has no value.
@@ -134,16 +138,16 @@ TEST_F(PropsTest, RemovingSettings)
     EXPECT_TRUE(Props::Get().Empty());
     Props::Set("c", 0.5f);
     NextRun();
-    EXPECT_EQ(Props::Get(), (ValueMap{{"c", 0.5f}}));
+    EXPECT_EQ(Props::Get(), (ValueMap { { "c", 0.5f } }));
 }
 
 TEST_F(PropsTest, InitKeepsWhatIsStored)
 {
-    device.languages = {"uk"};
+    device.languages = { "uk" };
     PropsImpl::Init();
     Props::Set("port", Value());
     Props::Set("gui", "Dark/");
-    Props::Set("lang", int32_t{0});
+    Props::Set("lang", int32_t { 0 });
     NextRun();
     PropsImpl::Init();
     EXPECT_FALSE(Stored("port")) << "a stored host without a port stays so";
@@ -161,18 +165,18 @@ TEST_F(PropsTest, InitKeepsWhatIsStored)
 
 TEST_F(PropsTest, InitMapHoldsTheSettingsThenTheDeviceFacts)
 {
-    Props::Set("a.b", int32_t{5});
-    Props::Set("width", int32_t{1});
+    Props::Set("a.b", int32_t { 5 });
+    Props::Set("width", int32_t { 1 });
     Props::Set("zoom", 1.5f);
     ValueMap map = PropsImpl::Get();
     std::vector<std::string> keys;
     for (const auto& entry : map)
         keys.push_back(entry.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"a.b", "width", "zoom", "version", "platform", "id", "height"}));
-    EXPECT_EQ(map.Get("a.b"), Value(int32_t{5})) << "a dotted name is one flat entry";
+    EXPECT_EQ(keys, (std::vector<std::string> { "a.b", "width", "zoom", "version", "platform", "id", "height" }));
+    EXPECT_EQ(map.Get("a.b"), Value(int32_t { 5 })) << "a dotted name is one flat entry";
     EXPECT_FALSE(map.Contains("a"));
-    EXPECT_EQ(map.Get("width"), Value(int32_t{1080})) << "the real width over the stored one";
-    EXPECT_EQ(map.Get("height"), Value(int32_t{1920}));
+    EXPECT_EQ(map.Get("width"), Value(int32_t { 1080 })) << "the real width over the stored one";
+    EXPECT_EQ(map.Get("height"), Value(int32_t { 1920 }));
     EXPECT_EQ(map.Get("version"), Value(DeviceInfo::AppVersion()));
     EXPECT_EQ(map.Get("platform"), Value("android"));
     EXPECT_EQ(map.Get("id"), Value(DeviceInfo::DeviceId()));

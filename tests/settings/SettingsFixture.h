@@ -22,7 +22,7 @@ protected:
         DataFolder::Set(folder.Path());
         PersistentStore::Close();
         DeviceInfo::ForgetDeviceId();
-        device.languages = {"en"};
+        device.languages = { "en" };
         DeviceInfo::SetPlatform(&device);
         DeviceInfo::SetScreenSize(1080, 1920);
     }
@@ -44,7 +44,10 @@ protected:
         DeviceInfo::ForgetDeviceId();
     }
 
-    static std::optional<std::string> Stored(std::string_view key) { return PersistentStore::Instance().GetString(key); }
+    static std::optional<std::string> Stored(std::string_view key)
+    {
+        return PersistentStore::Instance().GetString(key);
+    }
     static std::multiset<std::string> IndexNames()
     {
         std::multiset<std::string> names;

@@ -1,6 +1,6 @@
+#include "engine/services/DesktopNotificationService.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
-#include "engine/services/DesktopNotificationService.h"
 #include "engine/services/LocalNotification.h"
 #include "engine/services/NotificationDisplay.h"
 #include "tests/support/EngineFixture.h"
@@ -21,10 +21,12 @@ struct Shown {
 
 class RecordingDisplay : public NotificationDisplay {
 public:
-    explicit RecordingDisplay(std::vector<Shown>& shown) : shown_(shown) {}
+    explicit RecordingDisplay(std::vector<Shown>& shown)
+        : shown_(shown)
+    { }
     bool Show(const NotificationChannel& channel, const std::string& title, const std::string& text) override
     {
-        shown_.push_back({channel.id, channel.importance, title, text, Time::FrameCount()});
+        shown_.push_back({ channel.id, channel.importance, title, text, Time::FrameCount() });
         return true;
     }
 
@@ -35,13 +37,13 @@ private:
 class DesktopNotificationServiceTest : public test::EngineFixture {
 protected:
     std::vector<Shown> shown;
-    DesktopNotificationService service{std::make_unique<RecordingDisplay>(shown)};
+    DesktopNotificationService service { std::make_unique<RecordingDisplay>(shown) };
 
     void SendIn(double seconds, const std::string& title, const std::string& channel = "c")
     {
-        auto delay = std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::duration<double>(seconds));
-        service.Send({title, "text", std::chrono::system_clock::now() + delay, channel});
+        auto delay
+            = std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
+        service.Send({ title, "text", std::chrono::system_clock::now() + delay, channel });
     }
 };
 
@@ -54,16 +56,16 @@ TEST_F(DesktopNotificationServiceTest, DueNowOrEarlierIsShownAtOnce)
     SendIn(0, "now");
     SendIn(-3600, "past");
     SendIn(0, "unknown channel", "other");
-    EXPECT_EQ(shown, (std::vector<Shown>{{"c", 2, "now", "text", 0},
-                                         {"c", 2, "past", "text", 0},
-                                         {"other", NotificationChannel::importanceDefault, "unknown channel", "text", 0}}));
+    EXPECT_EQ(shown,
+        (std::vector<Shown> { { "c", 2, "now", "text", 0 }, { "c", 2, "past", "text", 0 },
+            { "other", NotificationChannel::importanceDefault, "unknown channel", "text", 0 } }));
     EXPECT_EQ(service.PendingCount(), 0u);
     EXPECT_TRUE(service.IsPermissionGranted("android.permission.POST_NOTIFICATIONS"));
 }
 
 TEST_F(DesktopNotificationServiceTest, LaterOnesWaitForTheirTimeOnTheFrameClock)
 {
-    service.RegisterChannel({.id = "c"});
+    service.RegisterChannel({ .id = "c" });
     SendIn(2, "two");
     SendIn(1, "one");
     SendIn(1, "one again");
@@ -87,8 +89,8 @@ TEST_F(DesktopNotificationServiceTest, LaterOnesWaitForTheirTimeOnTheFrameClock)
 
 TEST_F(DesktopNotificationServiceTest, ChannelIsRenewedWithItsNewSettings)
 {
-    service.RegisterChannel({.id = "c", .importance = NotificationChannel::importanceHigh});
-    service.RegisterChannel({.id = "c", .importance = NotificationChannel::importanceLow});
+    service.RegisterChannel({ .id = "c", .importance = NotificationChannel::importanceHigh });
+    service.RegisterChannel({ .id = "c", .importance = NotificationChannel::importanceLow });
     SendIn(0, "t");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].importance, NotificationChannel::importanceLow);
@@ -99,7 +101,7 @@ TEST_F(DesktopNotificationServiceTest, ServiceLeavingTheFrameLoopTakesItsPending
     {
         std::vector<Shown> other;
         DesktopNotificationService shortLived(std::make_unique<RecordingDisplay>(other));
-        shortLived.Send({"t", "x", std::chrono::system_clock::now() + std::chrono::seconds(1), "c"});
+        shortLived.Send({ "t", "x", std::chrono::system_clock::now() + std::chrono::seconds(1), "c" });
     }
     RunFrames(40); // would reach a freed service if it were still in the loop
     SUCCEED();

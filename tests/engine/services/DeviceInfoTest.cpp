@@ -1,5 +1,5 @@
-#include "engine/services/DataFolder.h"
 #include "engine/services/DeviceInfo.h"
+#include "engine/services/DataFolder.h"
 #include "engine/services/LinkOpener.h"
 #include "tests/engine/services/RecordingDevicePlatform.h"
 #include "tests/engine/services/TempFolder.h"
@@ -35,8 +35,17 @@ protected:
 TEST_F(DeviceInfoTest, LanguageOfLocale)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"uk_UA.UTF-8", "uk"}, {"ru_RU", "ru"}, {"uk-UA", "uk"}, {"en", "en"}, {"de_DE@euro", "de"},
-        {"EN_us", "en"}, {"C", ""}, {"C.UTF-8", ""}, {"POSIX", ""}, {"", ""}, {"1x_YZ", ""},
+        { "uk_UA.UTF-8", "uk" },
+        { "ru_RU", "ru" },
+        { "uk-UA", "uk" },
+        { "en", "en" },
+        { "de_DE@euro", "de" },
+        { "EN_us", "en" },
+        { "C", "" },
+        { "C.UTF-8", "" },
+        { "POSIX", "" },
+        { "", "" },
+        { "1x_YZ", "" },
     };
     for (const auto& [locale, language] : cases)
         EXPECT_EQ(DeviceInfo::LanguageOfLocale(locale), language) << locale;
@@ -52,13 +61,13 @@ TEST_F(DeviceInfoTest, SystemLanguageFromThePlatformElseTheEnvironment)
         const char* expected;
     };
     const Case cases[] = {
-        {{"uk", "en"}, "ru_RU.UTF-8", nullptr, nullptr, "uk"},
-        {{"", "ru"}, nullptr, nullptr, "en_US", "ru"},
-        {{}, "ru_RU.UTF-8", "uk_UA", "en_US", "ru"},
-        {{}, "", "uk_UA.UTF-8", "en_US", "uk"},
-        {{}, nullptr, nullptr, "uk_UA.UTF-8", "uk"},
-        {{}, nullptr, nullptr, "C", ""},
-        {{}, nullptr, nullptr, nullptr, ""},
+        { { "uk", "en" }, "ru_RU.UTF-8", nullptr, nullptr, "uk" },
+        { { "", "ru" }, nullptr, nullptr, "en_US", "ru" },
+        { {}, "ru_RU.UTF-8", "uk_UA", "en_US", "ru" },
+        { {}, "", "uk_UA.UTF-8", "en_US", "uk" },
+        { {}, nullptr, nullptr, "uk_UA.UTF-8", "uk" },
+        { {}, nullptr, nullptr, "C", "" },
+        { {}, nullptr, nullptr, nullptr, "" },
     };
     for (const Case& c : cases) {
         test::ScopedEnv lcAll("LC_ALL", c.lcAll);
@@ -109,31 +118,31 @@ TEST_F(DeviceInfoTest, OrientationReachesThePlatform)
     DeviceInfo::SetOrientation(ScreenOrientation::LandscapeLeft);
     DeviceInfo::SetOrientation(ScreenOrientation::AutoRotation);
     EXPECT_EQ(platform.orientations,
-              (std::vector<ScreenOrientation>{ScreenOrientation::LandscapeLeft, ScreenOrientation::AutoRotation}));
+        (std::vector<ScreenOrientation> { ScreenOrientation::LandscapeLeft, ScreenOrientation::AutoRotation }));
     EXPECT_EQ(DeviceInfo::Orientation(), ScreenOrientation::AutoRotation);
 }
 
 TEST_F(DeviceInfoTest, OnlyWebLinksAreOpened)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"http://example.org/a?b=c", true},
-        {"https://example.org", true},
-        {"HTTPS://EXAMPLE.ORG", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.org", false},
-        {"steam://run/1", false},
-        {"xhttp://example.org", false},
-        {"http:/example.org", false},
-        {"http://", false},
-        {"example.org", false},
-        {"", false},
+        { "http://example.org/a?b=c", true },
+        { "https://example.org", true },
+        { "HTTPS://EXAMPLE.ORG", true },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "ftp://example.org", false },
+        { "steam://run/1", false },
+        { "xhttp://example.org", false },
+        { "http:/example.org", false },
+        { "http://", false },
+        { "example.org", false },
+        { "", false },
     };
     for (const auto& [url, web] : cases) {
         platform.opened.clear();
         logLines.clear();
         EXPECT_EQ(LinkOpener::Open(url), web) << url;
-        EXPECT_EQ(platform.opened, web ? std::vector<std::string>{url} : std::vector<std::string>{}) << url;
+        EXPECT_EQ(platform.opened, web ? std::vector<std::string> { url } : std::vector<std::string> {}) << url;
         EXPECT_EQ(Logged(std::string("error: Link refused ") + url), !web) << url;
     }
     platform.openSucceeds = false;

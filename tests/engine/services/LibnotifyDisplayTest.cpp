@@ -1,5 +1,5 @@
-#include "engine/core/Log.h"
 #include "engine/services/LibnotifyDisplay.h"
+#include "engine/core/Log.h"
 #include "engine/services/NotificationChannel.h"
 #include "tests/engine/services/TempFolder.h"
 #include "tests/support/EngineFixture.h"
@@ -31,7 +31,7 @@ TEST(LibnotifyDisplayTest, WithoutSessionBusLogsAndReturns)
             errors.emplace_back(line);
     });
     LibnotifyDisplay display;
-    EXPECT_FALSE(display.Show({.id = "norvash_channel"}, "title", "text"));
+    EXPECT_FALSE(display.Show({ .id = "norvash_channel" }, "title", "text"));
     Log::SetSink([](LogLevel, std::string_view) {});
     Log::SetEnabled(false);
     ASSERT_EQ(errors.size(), 1u);
@@ -85,7 +85,7 @@ private:
 </node>)";
 
     static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
+        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
     {
         auto* server = static_cast<NotificationServer*>(self);
         std::string name = method;
@@ -95,8 +95,8 @@ private:
             GVariant *actions, *hints;
             gint32 timeout;
             g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions,
-                          &hints, &timeout);
-            Received r{app, summary, body, "", -1};
+                &hints, &timeout);
+            Received r { app, summary, body, "", -1 };
             const gchar* category = nullptr;
             if (g_variant_lookup(hints, "category", "&s", &category))
                 r.category = category;
@@ -112,7 +112,7 @@ private:
             server->changed_.notify_all();
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 1u));
         } else if (name == "GetCapabilities") {
-            const gchar* caps[] = {"body", nullptr};
+            const gchar* caps[] = { "body", nullptr };
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
         } else if (name == "GetServerInformation") {
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "test", "norvash", "1", "1.2"));
@@ -129,21 +129,19 @@ private:
         GDBusConnection* connection = nullptr;
         GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kInterface, nullptr);
         if (gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-            connection = g_dbus_connection_new_for_address_sync(
-                address,
-                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-                                     | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            connection = g_dbus_connection_new_for_address_sync(address,
+                GDBusConnectionFlags(
+                    G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
                 nullptr, nullptr, nullptr);
             g_free(address);
         }
         if (connection && info) {
-            static const GDBusInterfaceVTable vtable = {&NotificationServer::OnCall, nullptr, nullptr, {}};
-            g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications", info->interfaces[0],
-                                              &vtable, this, nullptr, nullptr);
-            GVariant* reply = g_dbus_connection_call_sync(
-                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                g_variant_new("(su)", "org.freedesktop.Notifications", 4u), G_VARIANT_TYPE("(u)"),
-                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+            static const GDBusInterfaceVTable vtable = { &NotificationServer::OnCall, nullptr, nullptr, {} };
+            g_dbus_connection_register_object(
+                connection, "/org/freedesktop/Notifications", info->interfaces[0], &vtable, this, nullptr, nullptr);
+            GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
             if (reply) {
                 guint32 result = 0;
                 g_variant_get(reply, "(u)", &result);
@@ -179,7 +177,7 @@ TEST(LibnotifyDisplayOnBus, NotificationReachesTheSessionBusService)
     ASSERT_TRUE(server.Started()) << "could not own org.freedesktop.Notifications";
 
     LibnotifyDisplay display;
-    NotificationChannel channel{.id = "norvash_channel", .name = "Default Channel"};
+    NotificationChannel channel { .id = "norvash_channel", .name = "Default Channel" };
     ASSERT_TRUE(display.Show(channel, "Привет", "Body <b>text</b>"));
     auto received = server.WaitForOne();
     ASSERT_TRUE(received);
@@ -198,7 +196,7 @@ TEST(LibnotifyDisplayTest, RealSessionBus)
         GTEST_SKIP() << "dbus-run-session is not installed: no session bus can be started";
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string command = std::string(kOnBusVariable) + "=1 dbus-run-session -- '" + self
-                          + "' --gtest_filter=LibnotifyDisplayOnBus.* 2>&1";
+        + "' --gtest_filter=LibnotifyDisplayOnBus.* 2>&1";
     std::FILE* child = ::popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;

@@ -1,6 +1,6 @@
+#include "engine/services/PersistentStore.h"
 #include "engine/services/AtomicFile.h"
 #include "engine/services/DataFolder.h"
-#include "engine/services/PersistentStore.h"
 #include "tests/engine/services/TempFolder.h"
 #include "tests/support/EngineFixture.h"
 
@@ -32,8 +32,12 @@ protected:
 TEST_F(PersistentStoreTest, SavedValuesReadBackInTheNextRun)
 {
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"port", "i20202"}, {"", "empty key"}, {"empty", ""}, {"names", "a\tb\tc"},
-        {"quote\"back\\slash", "line\nbreak"}, {"язык", "Українська ✓"},
+        { "port", "i20202" },
+        { "", "empty key" },
+        { "empty", "" },
+        { "names", "a\tb\tc" },
+        { "quote\"back\\slash", "line\nbreak" },
+        { "язык", "Українська ✓" },
     };
     {
         PersistentStore store(file);
@@ -52,7 +56,7 @@ TEST_F(PersistentStoreTest, SavedValuesReadBackInTheNextRun)
     auto parsed = nlohmann::json::parse(test::TempFolder::Read(file));
     EXPECT_TRUE(parsed.is_object());
     EXPECT_EQ(parsed["port"], "i20202") << "the file is a JSON object of strings";
-    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"prefs.json"}) << "no temporary file is left behind";
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string> { "prefs.json" }) << "no temporary file is left behind";
     EXPECT_TRUE(logLines.empty());
 }
 
@@ -69,8 +73,8 @@ TEST_F(PersistentStoreTest, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilSav
 
 TEST_F(PersistentStoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
 {
-    const std::string cases[] = {"{\"port\": \"i20202\"", "", "[\"a\"]", "{\"port\": 20202}", "\"text\"",
-                                 "{\"a\": \"b\"} trailing"};
+    const std::string cases[]
+        = { "{\"port\": \"i20202\"", "", "[\"a\"]", "{\"port\": 20202}", "\"text\"", "{\"a\": \"b\"} trailing" };
     for (const std::string& contents : cases) {
         SCOPED_TRACE(contents);
         std::filesystem::remove(folder / "prefs.json.bad");
@@ -145,11 +149,11 @@ TEST(DataFolderTest, CommandLineThenXdgConfigHomeThenHome)
         std::filesystem::path expected;
     };
     const Case cases[] = {
-        {"/cfg", "/home/u", std::nullopt, "/cfg/norvash"},
-        {nullptr, "/home/u", std::nullopt, "/home/u/.config/norvash"},
-        {"", "/home/u", std::nullopt, "/home/u/.config/norvash"},
-        {"relative/cfg", "/home/u", std::nullopt, "/home/u/.config/norvash"},
-        {"/cfg", "/home/u", "/given/folder", "/given/folder"},
+        { "/cfg", "/home/u", std::nullopt, "/cfg/norvash" },
+        { nullptr, "/home/u", std::nullopt, "/home/u/.config/norvash" },
+        { "", "/home/u", std::nullopt, "/home/u/.config/norvash" },
+        { "relative/cfg", "/home/u", std::nullopt, "/home/u/.config/norvash" },
+        { "/cfg", "/home/u", "/given/folder", "/given/folder" },
     };
     for (const Case& c : cases) {
         test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);

@@ -28,8 +28,8 @@ public:
         if (pid_ == 0) {
             ::close(pipeFds[0]);
             std::string fd = std::to_string(pipeFds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                    "640x480x24", static_cast<char*>(nullptr));
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+                static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(pipeFds[1]);
@@ -90,11 +90,11 @@ TEST(SdlDevicePlatformTest, OrientationShapesTheWindow)
         bool resizable;
     };
     const Step steps[] = {
-        {ScreenOrientation::Portrait, 300, 400, false},
-        {ScreenOrientation::Portrait, 300, 400, false},
-        {ScreenOrientation::LandscapeLeft, 400, 300, false},
-        {ScreenOrientation::AutoRotation, 400, 300, true},
-        {ScreenOrientation::Portrait, 300, 400, false},
+        { ScreenOrientation::Portrait, 300, 400, false },
+        { ScreenOrientation::Portrait, 300, 400, false },
+        { ScreenOrientation::LandscapeLeft, 400, 300, false },
+        { ScreenOrientation::AutoRotation, 400, 300, true },
+        { ScreenOrientation::Portrait, 300, 400, false },
     };
     for (const Step& step : steps) {
         platform.ApplyOrientation(step.orientation);
@@ -119,8 +119,9 @@ TEST(SdlDevicePlatformTest, OpenUrlRunsTheDesktopOpenerWithTheLink)
     test::TempFolder folder;
     std::filesystem::path received = folder / "received";
     std::filesystem::path opener = folder / "xdg-open";
-    test::TempFolder::Write(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + received.string() + ".part'\nmv '"
-                                        + received.string() + ".part' '" + received.string() + "'\n");
+    test::TempFolder::Write(opener,
+        "#!/bin/sh\nprintf '%s' \"$1\" > '" + received.string() + ".part'\nmv '" + received.string() + ".part' '"
+            + received.string() + "'\n");
     ::chmod(opener.c_str(), 0755);
     std::string path = folder.Path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     test::ScopedEnv pathEnv("PATH", path.c_str());
