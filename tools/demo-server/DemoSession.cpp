@@ -236,9 +236,9 @@ void DemoSession::TryPlay()
     }
     link.Send(ServerPackets::Destroy("login"));
     screen = Screen::Lobby;
+    ShowLobby();
     lobby.Join(*this);
     lobby.Say(name + " joined.");
-    ShowLobby();
 }
 
 void DemoSession::ShowLobby()

@@ -56,9 +56,12 @@ void Lobby::Tick(double t)
         return;
     // A server that was busy for a while catches up in one step, not one per missed tick.
     nextTick = now + tickSeconds;
-    if (now - roundStart >= roundSeconds) {
+    if (!rolled && now - roundStart >= roundSeconds) {
         Roll();
+        rolled = true;
+    } else if (rolled && now - roundStart >= roundSeconds + pauseSeconds) {
         roundStart = now;
+        rolled = false;
         ++round;
     }
     for (DemoSession* member : members)

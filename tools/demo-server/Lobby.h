@@ -10,9 +10,10 @@ namespace norvash::demo {
 class DemoSession;
 
 // What the players who have logged in share: the chat, and the dice rounds that they bet on.
-// A round lasts roundSeconds; the lobby tells every member how far it is each tickSeconds, so
-// that their progress bars fill, and when it is over it rolls a die, lets every member settle
-// their bet and starts the next round. Everything runs on the server's one thread.
+// A round's bar fills over roundSeconds; the lobby tells every member how far it is each
+// tickSeconds. When it is full the lobby rolls a die and lets every member settle their bet,
+// shows the full bar for pauseSeconds and starts the next round. Everything runs on the
+// server's one thread.
 class Lobby {
 public:
     struct ChatLine {
@@ -21,6 +22,7 @@ public:
     };
 
     static constexpr double roundSeconds = 10.0;
+    static constexpr double pauseSeconds = 1.0;
     static constexpr double tickSeconds = 0.5;
     // How many chat lines the lobby keeps, and shows a player who joins.
     static constexpr size_t historyLines = 40;
@@ -53,6 +55,7 @@ private:
     double roundStart = 0;
     double nextTick = 0;
     int32_t round = 1;
+    bool rolled = false;
     // A fixed-seed generator, so that a run of the demo is reproducible.
     uint32_t dice = 12345;
 };
