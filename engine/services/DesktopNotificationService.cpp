@@ -39,7 +39,8 @@ void DesktopNotificationService::Send(const LocalNotification& notification)
         Show(notification.channelId, notification.title, notification.text);
         return;
     }
-    pending_.push_back({ Time::RealTime() + delay, notification.channelId, notification.title, notification.text });
+    pending_.push_back({ Time::RealTime() + delay, notification.fireTime, notification.channelId, notification.title,
+        notification.text });
     if (!inFrameLoop_) {
         FrameLoop::AddService(this);
         inFrameLoop_ = true;
@@ -49,7 +50,8 @@ void DesktopNotificationService::Send(const LocalNotification& notification)
 void DesktopNotificationService::OnFrameStart()
 {
     double now = Time::RealTime();
-    // Due ones are shown in the order of their times, those of one time in the order sent.
+    // Those due are shown in the order of the fire times asked for, those of one time in the
+    // order sent.
     std::vector<Pending> due;
     for (auto it = pending_.begin(); it != pending_.end();) {
         if (it->due <= now) {
@@ -59,7 +61,8 @@ void DesktopNotificationService::OnFrameStart()
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.due < b.due; });
+    std::stable_sort(
+        due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.fireTime < b.fireTime; });
     for (const Pending& p : due)
         Show(p.channelId, p.title, p.text);
     if (pending_.empty() && inFrameLoop_) {

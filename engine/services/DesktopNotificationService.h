@@ -4,6 +4,7 @@
 #include "engine/services/NotificationChannel.h"
 #include "engine/services/NotificationService.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ public:
 private:
     struct Pending {
         double due; // on the real-time clock
+        std::chrono::system_clock::time_point fireTime;
         std::string channelId;
         std::string title;
         std::string text;
