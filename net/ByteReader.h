@@ -15,7 +15,10 @@ namespace norvash {
 class ByteReader {
 public:
     ByteReader() = default;
-    explicit ByteReader(std::span<const uint8_t> bytes, size_t position = 0) : bytes(bytes), position(position) {}
+    explicit ByteReader(std::span<const uint8_t> bytes, size_t position = 0)
+        : bytes(bytes)
+        , position(position)
+    { }
 
     uint8_t ReadByte() { return Take(1)[0]; }
     int8_t ReadSByte() { return static_cast<int8_t>(ReadByte()); }
@@ -33,7 +36,7 @@ public:
     int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
     float ReadFloat() { return std::bit_cast<float>(ReadUInt32()); }
     // A view of the next n bytes, inside the viewed buffer.
-    std::span<const uint8_t> ReadBytes(size_t n) { return {Take(n), n}; }
+    std::span<const uint8_t> ReadBytes(size_t n) { return { Take(n), n }; }
     // A view of the next n bytes, or of all that are left when fewer remain.
     std::span<const uint8_t> ReadUpTo(size_t n)
     {

@@ -21,7 +21,7 @@ public:
     void WriteInt16(int16_t v) { WriteUInt16(static_cast<uint16_t>(v)); }
     void WriteUInt32(uint32_t v)
     {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        uint8_t b[4] = { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
         buffer.insert(buffer.end(), b, b + 4);
     }
     void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }

@@ -7,7 +7,9 @@ namespace norvash {
 // A read past the end of a packet's payload.
 class EndOfDataError : public ProtocolError {
 public:
-    explicit EndOfDataError(const std::string& what) : ProtocolError(what) {}
+    explicit EndOfDataError(const std::string& what)
+        : ProtocolError(what)
+    { }
 };
 
 } // namespace norvash

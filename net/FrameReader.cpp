@@ -5,7 +5,9 @@
 
 namespace norvash {
 
-FrameReader::FrameReader() : data(new uint8_t[kCapacity]) {}
+FrameReader::FrameReader()
+    : data(new uint8_t[kCapacity])
+{ }
 
 void FrameReader::Compact()
 {
@@ -20,10 +22,13 @@ void FrameReader::Compact()
 std::span<uint8_t> FrameReader::FreeSpace()
 {
     Compact();
-    return {data.get() + tail, kCapacity - tail};
+    return { data.get() + tail, kCapacity - tail };
 }
 
-void FrameReader::Commit(size_t count) { tail += std::min(count, kCapacity - tail); }
+void FrameReader::Commit(size_t count)
+{
+    tail += std::min(count, kCapacity - tail);
+}
 
 size_t FrameReader::Append(std::span<const uint8_t> bytes)
 {

@@ -51,8 +51,8 @@ void AppendUtf8(std::string& out, std::span<const uint8_t> bytes)
 InPacket::InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
 {
     if (length < 4 || offset > bytes.size() || length > bytes.size() - offset)
-        throw EndOfDataError("Frame of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
-                             " does not fit a buffer of " + std::to_string(bytes.size()));
+        throw EndOfDataError("Frame of " + std::to_string(length) + " bytes at " + std::to_string(offset)
+            + " does not fit a buffer of " + std::to_string(bytes.size()));
     auto frame = bytes.subspan(offset, length);
     type = frame[1];
     stream = ByteReader(frame, 4);
@@ -99,7 +99,9 @@ Value InPacket::readValue()
             throw ProtocolError("Maps nested deeper than " + std::to_string(kMaxNesting));
         struct Level {
             int& n;
-            explicit Level(int& n) : n(++n) {}
+            explicit Level(int& n)
+                : n(++n)
+            { }
             ~Level() { --n; }
         } level(nesting);
         ValueMap map;

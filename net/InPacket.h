@@ -19,7 +19,9 @@ public:
     // mark and the length field are not checked. A frame shorter than its header, or one that
     // does not lie inside bytes, raises EndOfDataError.
     InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length);
-    explicit InPacket(std::span<const uint8_t> bytes) : InPacket(bytes, 0, bytes.size()) {}
+    explicit InPacket(std::span<const uint8_t> bytes)
+        : InPacket(bytes, 0, bytes.size())
+    { }
 
     // Maps nested deeper than this raise ProtocolError: every level of nesting is a level of
     // recursion here and wherever the value is later copied, printed or freed, and one frame

@@ -9,7 +9,9 @@ namespace norvash {
 // call that fails.
 class LinkError : public std::runtime_error {
 public:
-    explicit LinkError(const std::string& what) : std::runtime_error(what) {}
+    explicit LinkError(const std::string& what)
+        : std::runtime_error(what)
+    { }
 };
 
 } // namespace norvash

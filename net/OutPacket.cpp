@@ -18,7 +18,7 @@ void OutPacket::writeString(std::string_view s)
         stream.WriteByte(static_cast<uint8_t>((n & 0x7F) | 0x80));
         stream.WriteByte(static_cast<uint8_t>(n >> 7));
     }
-    stream.WriteBytes({reinterpret_cast<const uint8_t*>(s.data()), n});
+    stream.WriteBytes({ reinterpret_cast<const uint8_t*>(s.data()), n });
 }
 
 void OutPacket::writeValue(const Value& value)

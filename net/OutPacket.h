@@ -49,8 +49,10 @@ public:
         } else if constexpr (std::same_as<U, float>) {
             stream.WriteByte(1);
             stream.WriteFloat(value);
-        } else if constexpr (std::same_as<U, std::string> || std::same_as<U, std::string_view> ||
-                             std::same_as<std::decay_t<T>, const char*> || std::same_as<std::decay_t<T>, char*>) {
+        } else if constexpr (
+            std::same_as<U,
+                std::
+                    string> || std::same_as<U, std::string_view> || std::same_as<std::decay_t<T>, const char*> || std::same_as<std::decay_t<T>, char*>) {
             stream.WriteByte(2);
             writeString(value);
         } else if constexpr (std::derived_from<U, ValueMap>) {

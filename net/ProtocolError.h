@@ -10,7 +10,9 @@ namespace norvash {
 // reports the link as lost.
 class ProtocolError : public std::runtime_error {
 public:
-    explicit ProtocolError(const std::string& what) : std::runtime_error(what) {}
+    explicit ProtocolError(const std::string& what)
+        : std::runtime_error(what)
+    { }
 };
 
 } // namespace norvash

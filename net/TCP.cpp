@@ -12,13 +12,13 @@ TCP::Connection::Connection(const std::string& host, int32_t port, PacketHandler
 {
     std::optional<uint32_t> address = TcpSocket::ResolveIPv4(host);
     if (Log::IsEnabled())
-        Log::Info("Get address " + host + "->" + (address ? Endpoint {*address, 0}.AddressText() : "") + ", port " +
-                  std::to_string(port));
+        Log::Info("Get address " + host + "->" + (address ? Endpoint { *address, 0 }.AddressText() : "") + ", port "
+            + std::to_string(port));
     if (!address)
         throw LinkError("Host " + host + " has no IPv4 address");
     if (port < 0 || port > 0xFFFF)
         throw LinkError("Port " + std::to_string(port) + " is out of range");
-    addr = Endpoint {*address, static_cast<uint16_t>(port)};
+    addr = Endpoint { *address, static_cast<uint16_t>(port) };
     try {
         tcpClient = TcpSocket::Connect(addr, connectTimeout, sendBufferSize);
     } catch (const std::exception& e) {
@@ -33,7 +33,10 @@ TCP::Connection::Connection(const std::string& host, int32_t port, PacketHandler
 
 TCP::Connection::~Connection() = default;
 
-void TCP::Connection::Close() { tcpClient.Close(); }
+void TCP::Connection::Close()
+{
+    tcpClient.Close();
+}
 
 void TCP::Connection::ReportLoss()
 {

@@ -44,13 +44,15 @@ public:
     public:
         // A packet handed to Send and the count of its bytes already written to the socket.
         struct Resend {
-            explicit Resend(OutPacket packet) : packet(std::move(packet)) {}
+            explicit Resend(OutPacket packet)
+                : packet(std::move(packet))
+            { }
             OutPacket packet;
             int32_t offset = 0;
         };
 
         // How long a connect may go unanswered before it counts as failed.
-        static inline std::chrono::milliseconds connectTimeout {10000};
+        static inline std::chrono::milliseconds connectTimeout { 10000 };
         // The socket's send buffer in bytes; 0 leaves the system's size (which grows as needed).
         static inline int sendBufferSize = 0;
 

@@ -18,11 +18,18 @@ namespace norvash {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what, int error) { throw LinkError(what + ": " + std::strerror(error)); }
+[[noreturn]] void Fail(const std::string& what, int error)
+{
+    throw LinkError(what + ": " + std::strerror(error));
+}
 
 } // namespace
 
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : fd(other.fd) { other.fd = -1; }
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept
+    : fd(other.fd)
+{
+    other.fd = -1;
+}
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept
 {
@@ -76,16 +83,17 @@ TcpSocket TcpSocket::Connect(const Endpoint& to, std::chrono::milliseconds timeo
     if (::connect(raw, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         if (errno != EINPROGRESS)
             Fail("Connect to " + to.ToString(), errno);
-        pollfd p {raw, POLLOUT, 0};
+        pollfd p { raw, POLLOUT, 0 };
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
             if (rc > 0)
                 break;
             if (rc == 0)
-                throw LinkError("Connect to " + to.ToString() + ": no answer within " + std::to_string(timeout.count()) +
-                                " ms");
+                throw LinkError(
+                    "Connect to " + to.ToString() + ": no answer within " + std::to_string(timeout.count()) + " ms");
             if (errno != EINTR)
                 Fail("Connect to " + to.ToString(), errno);
         }
@@ -109,7 +117,7 @@ TcpSocket::Readiness TcpSocket::Poll() const
         return r;
     // NOTE: the poll does not wait at all. Any timeout above zero, even one microsecond, is
     // rounded up by the kernel's timer slack to some 50 microseconds per idle update.
-    pollfd p {fd, POLLIN, 0};
+    pollfd p { fd, POLLIN, 0 };
     int rc = ::poll(&p, 1, 0);
     if (rc < 0) {
         if (errno == EINTR)

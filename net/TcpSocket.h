@@ -49,7 +49,9 @@ public:
     void Close();
 
 private:
-    explicit TcpSocket(int fd) : fd(fd) {}
+    explicit TcpSocket(int fd)
+        : fd(fd)
+    { }
 
     int fd = -1;
 };

@@ -35,7 +35,10 @@ template <class A> void AppendArray(std::string& out, const A& a)
     out += ']';
 }
 
-size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+size_t Hash(std::string_view key)
+{
+    return std::hash<std::string_view> {}(key);
+}
 
 } // namespace
 
@@ -62,8 +65,7 @@ const char* Value::KindName(ValueKind kind)
 
 void Value::ThrowWrongKind(ValueKind expected) const
 {
-    throw ValueTypeError(std::string("Wrong type found: expected ") + KindName(expected) + ", got " +
-                         KindName(Kind()));
+    throw ValueTypeError(std::string("Wrong type found: expected ") + KindName(expected) + ", got " + KindName(Kind()));
 }
 
 std::string Value::ToString() const
@@ -172,7 +174,7 @@ void ValueMap::Put(std::string_view key, Value value)
 
 void ValueMap::Store(std::string&& key, Value&& value)
 {
-    entries.push_back({std::move(key), std::move(value)});
+    entries.push_back({ std::move(key), std::move(value) });
     if (entries.size() <= kScanLimit)
         return;
     if (index.size() < entries.size() * 2)

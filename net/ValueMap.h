@@ -51,17 +51,26 @@ public:
     using FloatArray = std::vector<float>;
 
     Value() = default;
-    Value(std::nullptr_t) {}
+    Value(std::nullptr_t) { }
     template <class T>
-        requires std::same_as<T, int32_t> || std::same_as<T, float>
-    Value(T v) : data(v)
-    {
-    }
-    Value(std::string v) : data(std::move(v)) {}
-    Value(std::string_view v) : data(std::string(v)) {}
-    Value(const char* v) : data(std::string(v)) {}
-    Value(IntArray v) : data(std::move(v)) {}
-    Value(FloatArray v) : data(std::move(v)) {}
+    requires std::same_as<T, int32_t> || std::same_as<T, float> Value(T v)
+        : data(v)
+    { }
+    Value(std::string v)
+        : data(std::move(v))
+    { }
+    Value(std::string_view v)
+        : data(std::string(v))
+    { }
+    Value(const char* v)
+        : data(std::string(v))
+    { }
+    Value(IntArray v)
+        : data(std::move(v))
+    { }
+    Value(FloatArray v)
+        : data(std::move(v))
+    { }
     Value(const ValueMap& v);
     Value(ValueMap&& v);
 
@@ -189,9 +198,15 @@ private:
     std::vector<uint32_t> index;
 };
 
-inline ValueMapBox::ValueMapBox(const ValueMap& map) : map(std::make_unique<ValueMap>(map)) {}
-inline ValueMapBox::ValueMapBox(ValueMap&& map) : map(std::make_unique<ValueMap>(std::move(map))) {}
-inline ValueMapBox::ValueMapBox(const ValueMapBox& other) : map(std::make_unique<ValueMap>(*other.map)) {}
+inline ValueMapBox::ValueMapBox(const ValueMap& map)
+    : map(std::make_unique<ValueMap>(map))
+{ }
+inline ValueMapBox::ValueMapBox(ValueMap&& map)
+    : map(std::make_unique<ValueMap>(std::move(map)))
+{ }
+inline ValueMapBox::ValueMapBox(const ValueMapBox& other)
+    : map(std::make_unique<ValueMap>(*other.map))
+{ }
 inline ValueMapBox& ValueMapBox::operator=(const ValueMapBox& other)
 {
     if (this != &other)
@@ -199,10 +214,17 @@ inline ValueMapBox& ValueMapBox::operator=(const ValueMapBox& other)
     return *this;
 }
 inline ValueMapBox::~ValueMapBox() = default;
-inline bool operator==(const ValueMapBox& a, const ValueMapBox& b) { return a.Get() == b.Get(); }
+inline bool operator==(const ValueMapBox& a, const ValueMapBox& b)
+{
+    return a.Get() == b.Get();
+}
 
-inline Value::Value(const ValueMap& v) : data(ValueMapBox(v)) {}
-inline Value::Value(ValueMap&& v) : data(ValueMapBox(std::move(v))) {}
+inline Value::Value(const ValueMap& v)
+    : data(ValueMapBox(v))
+{ }
+inline Value::Value(ValueMap&& v)
+    : data(ValueMapBox(std::move(v)))
+{ }
 
 template <class T> const T* Value::TryAs() const
 {

@@ -8,7 +8,9 @@ namespace norvash {
 // and so is a float where an integer is expected.
 class ValueTypeError : public ProtocolError {
 public:
-    explicit ValueTypeError(const std::string& what) : ProtocolError(what) {}
+    explicit ValueTypeError(const std::string& what)
+        : ProtocolError(what)
+    { }
 };
 
 } // namespace norvash

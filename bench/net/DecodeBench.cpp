@@ -49,8 +49,8 @@ void BM_DecodeGuiMessage(benchmark::State& state)
         benchmark::DoNotOptimize(index);
         benchmark::DoNotOptimize(v);
     }
-    state.counters["ns_per_item"] = benchmark::Counter(double(kItems) * state.iterations(),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_item"] = benchmark::Counter(
+        double(kItems) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeGuiMessage);
 
@@ -96,8 +96,8 @@ void BM_WalkGuiMessage(benchmark::State& state)
         benchmark::DoNotOptimize(at);
         benchmark::DoNotOptimize(checksum);
     }
-    state.counters["ns_per_item"] = benchmark::Counter(double(kItems) * state.iterations(),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_item"] = benchmark::Counter(
+        double(kItems) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkGuiMessage);
 
@@ -120,8 +120,8 @@ void BM_MapFind(benchmark::State& state)
     for (auto _ : state)
         for (const auto& k : keys)
             benchmark::DoNotOptimize(m.Find(k));
-    state.counters["ns_per_lookup"] =
-        benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_lookup"]
+        = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MapFind)->Arg(4)->Arg(8)->Arg(500);
 
@@ -143,8 +143,8 @@ void BM_MapLinearScan(benchmark::State& state)
                 }
             benchmark::DoNotOptimize(found);
         }
-    state.counters["ns_per_lookup"] =
-        benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_lookup"]
+        = benchmark::Counter(double(n) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MapLinearScan)->Arg(4)->Arg(8)->Arg(500);
 

@@ -26,7 +26,7 @@ std::vector<uint8_t> Frames(size_t payload, size_t total)
 {
     std::vector<uint8_t> bytes;
     while (bytes.size() + payload + 4 <= total) {
-        bytes.insert(bytes.end(), {0x2A, 0x05, uint8_t(payload), uint8_t(payload >> 8)});
+        bytes.insert(bytes.end(), { 0x2A, 0x05, uint8_t(payload), uint8_t(payload >> 8) });
         for (size_t i = 0; i < payload; ++i)
             bytes.push_back(uint8_t(i));
     }
@@ -37,7 +37,9 @@ std::vector<uint8_t> Frames(size_t payload, size_t total)
 // thread, as fast as the receiver takes them.
 class Feeder {
 public:
-    explicit Feeder(size_t payload) : block(Frames(payload, 1 << 20)) {}
+    explicit Feeder(size_t payload)
+        : block(Frames(payload, 1 << 20))
+    { }
 
     void Start(test::LoopbackPeer accepted)
     {
@@ -62,7 +64,7 @@ public:
 private:
     test::LoopbackPeer peer;
     std::thread thread;
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop { false };
 };
 
 void BM_LinkReceive(benchmark::State& state)
@@ -79,7 +81,8 @@ void BM_LinkReceive(benchmark::State& state)
         conn->Update();
     state.SetBytesProcessed(frames * int64_t(payload + 4));
     state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["s_per_frame"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"]
+        = benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LinkReceive)->Arg(16)->Arg(1024)->UseRealTime()->MinTime(1.0);
 
@@ -88,7 +91,7 @@ void BM_RawReceive(benchmark::State& state)
 {
     const size_t payload = size_t(state.range(0));
     Feeder feeder(payload);
-    TcpSocket s = TcpSocket::Connect({0x7F000001, feeder.server.Port()}, std::chrono::seconds(1));
+    TcpSocket s = TcpSocket::Connect({ 0x7F000001, feeder.server.Port() }, std::chrono::seconds(1));
     feeder.Start(feeder.server.Accept());
     std::vector<uint8_t> buffer(FrameReader::kCapacity);
     int64_t bytes = 0;
@@ -97,7 +100,8 @@ void BM_RawReceive(benchmark::State& state)
     state.SetBytesProcessed(bytes);
     double frames = double(bytes) / double(payload + 4);
     state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["s_per_frame"] = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"]
+        = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RawReceive)->Arg(16)->Arg(1024)->UseRealTime()->MinTime(1.0);
 
@@ -113,8 +117,8 @@ void BM_CutFrames(benchmark::State& state)
         reader.Append(bytes);
         reader.Cut([](InPacket& p) { benchmark::DoNotOptimize(p.GetType()); });
     }
-    state.counters["s_per_frame"] = benchmark::Counter(double(count) * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CutFrames)->Arg(0)->Arg(16)->Arg(64);
 
@@ -135,8 +139,8 @@ void BM_WalkFrames(benchmark::State& state)
         }
         benchmark::DoNotOptimize(types);
     }
-    state.counters["s_per_frame"] = benchmark::Counter(double(count) * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_frame"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkFrames)->Arg(0)->Arg(16)->Arg(64);
 
@@ -148,8 +152,8 @@ void BM_UpdateIdle(benchmark::State& state)
     test::LoopbackPeer peer = server.Accept();
     for (auto _ : state)
         conn.Update();
-    state.counters["s_per_update"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_update"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UpdateIdle)->UseRealTime();
 
@@ -157,21 +161,21 @@ BENCHMARK(BM_UpdateIdle)->UseRealTime();
 void BM_PollBaseline(benchmark::State& state)
 {
     test::LoopbackServer server;
-    TcpSocket s = TcpSocket::Connect({0x7F000001, server.Port()}, std::chrono::seconds(1));
+    TcpSocket s = TcpSocket::Connect({ 0x7F000001, server.Port() }, std::chrono::seconds(1));
     test::LoopbackPeer peer = server.Accept();
     const bool wait1us = state.range(0) != 0;
     for (auto _ : state) {
         if (wait1us) {
-            pollfd p {peer.Handle(), POLLIN, 0};
-            timespec oneMicrosecond {0, 1000};
+            pollfd p { peer.Handle(), POLLIN, 0 };
+            timespec oneMicrosecond { 0, 1000 };
             benchmark::DoNotOptimize(::ppoll(&p, 1, &oneMicrosecond, nullptr));
         } else {
             benchmark::DoNotOptimize(s.Poll());
         }
     }
     state.SetLabel(wait1us ? "ppoll 1us timeout" : "poll without waiting");
-    state.counters["s_per_update"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_update"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PollBaseline)->Arg(0)->Arg(1)->UseRealTime();
 

@@ -34,17 +34,17 @@ std::vector<Cut> Expected(const std::vector<Bytes>& frames)
 {
     std::vector<Cut> out;
     for (const Bytes& f : frames)
-        out.push_back({f[1], f.size() - 4, Bytes(f.begin() + 4, f.end())});
+        out.push_back({ f[1], f.size() - 4, Bytes(f.begin() + 4, f.end()) });
     return out;
 }
 
 TEST(FrameReaderTest, SameFramesWhateverTheChunking)
 {
-    const std::vector<Bytes> frames {Frame(1, 3), Frame(2, 0), Frame(3, 200), Frame(4, 0xFFFF), Frame(5, 1)};
+    const std::vector<Bytes> frames { Frame(1, 3), Frame(2, 0), Frame(3, 200), Frame(4, 0xFFFF), Frame(5, 1) };
     Bytes stream;
     for (const Bytes& f : frames)
         stream.insert(stream.end(), f.begin(), f.end());
-    for (size_t chunk : {1u, 2u, 3u, 5u, 4096u, 65539u, 200000u}) {
+    for (size_t chunk : { 1u, 2u, 3u, 5u, 4096u, 65539u, 200000u }) {
         SCOPED_TRACE(chunk);
         FrameReader reader;
         std::vector<Cut> got;
@@ -55,7 +55,7 @@ TEST(FrameReaderTest, SameFramesWhateverTheChunking)
             auto result = reader.Cut([&](InPacket& p) {
                 size_t available = p.Available();
                 auto payload = p.GetReader().ReadBytes(available);
-                got.push_back({p.GetType(), available, Bytes(payload.begin(), payload.end())});
+                got.push_back({ p.GetType(), available, Bytes(payload.begin(), payload.end()) });
             });
             ASSERT_EQ(result, FrameReader::CutResult::Done);
         }
@@ -92,9 +92,9 @@ TEST(FrameReaderTest, CallbackCanStopAndErrorsLoseOnlyTheirFrame)
         types.push_back(p.GetType());
         return false;
     });
-    EXPECT_EQ(types, (std::vector<uint8_t> {2}));
+    EXPECT_EQ(types, (std::vector<uint8_t> { 2 }));
     reader.Cut([&](InPacket& p) { types.push_back(p.GetType()); });
-    EXPECT_EQ(types, (std::vector<uint8_t> {2, 3}));
+    EXPECT_EQ(types, (std::vector<uint8_t> { 2, 3 }));
 }
 
 TEST(FrameReaderTest, AppendTakesOnlyTheFreeRoom)
@@ -112,7 +112,8 @@ TEST(FrameWriterTest, SealFillsTheLengthOrRefuses)
         size_t payload;
         uint8_t low, high;
     };
-    for (Case c : {Case {0, 0x00, 0x00}, Case {6, 0x06, 0x00}, Case {300, 0x2C, 0x01}, Case {0xFFFF, 0xFF, 0xFF}}) {
+    for (Case c :
+        { Case { 0, 0x00, 0x00 }, Case { 6, 0x06, 0x00 }, Case { 300, 0x2C, 0x01 }, Case { 0xFFFF, 0xFF, 0xFF } }) {
         OutPacket p(1);
         p.GetWriter().WriteBytes(Bytes(c.payload));
         FrameWriter::Seal(p);

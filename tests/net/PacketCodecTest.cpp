@@ -20,7 +20,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The payload an OutPacket holds after its 4 header bytes.
-Bytes Payload(const OutPacket& p) { return Bytes(p.GetBuffer().begin() + 4, p.GetBuffer().end()); }
+Bytes Payload(const OutPacket& p)
+{
+    return Bytes(p.GetBuffer().begin() + 4, p.GetBuffer().end());
+}
 
 // A frame around payload, with the length field filled in.
 Bytes Frame(uint8_t type, const Bytes& payload)
@@ -52,12 +55,12 @@ template <class T> Bytes Written(const T& v)
 TEST(OutPacketTest, HeaderIsWrittenAtOnce)
 {
     OutPacket p(PacketType::key);
-    EXPECT_EQ(p.GetBuffer(), (Bytes {0x2A, 0x0D, 0x00, 0x00}));
+    EXPECT_EQ(p.GetBuffer(), (Bytes { 0x2A, 0x0D, 0x00, 0x00 }));
     EXPECT_EQ(p.GetLength(), 4u);
     p.GetWriter().WriteSByte(-1);
     p.GetWriter().WriteInt16(-2);
     p.GetWriter().WriteUInt32(0x01020304);
-    EXPECT_EQ(Payload(p), (Bytes {0xFF, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(Payload(p), (Bytes { 0xFF, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01 }));
 }
 
 TEST(StringCodecTest, PrefixesAndCaps)
@@ -68,14 +71,14 @@ TEST(StringCodecTest, PrefixesAndCaps)
         size_t written;
     };
     const Case cases[] = {
-        {0, {0x00}, 0},
-        {1, {0x01}, 1},
-        {127, {0x7F}, 127},
-        {128, {0x80, 0x01}, 128},
-        {300, {0xAC, 0x02}, 300},
-        {32767, {0xFF, 0xFF}, 32767},
-        {32768, {0xFF, 0xFF}, 32767},
-        {70000, {0xFF, 0xFF}, 32767},
+        { 0, { 0x00 }, 0 },
+        { 1, { 0x01 }, 1 },
+        { 127, { 0x7F }, 127 },
+        { 128, { 0x80, 0x01 }, 128 },
+        { 300, { 0xAC, 0x02 }, 300 },
+        { 32767, { 0xFF, 0xFF }, 32767 },
+        { 32768, { 0xFF, 0xFF }, 32767 },
+        { 70000, { 0xFF, 0xFF }, 32767 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -94,17 +97,17 @@ TEST(StringCodecTest, PrefixesAndCaps)
 
 TEST(StringCodecTest, LengthBeyondPayloadTakesWhatIsLeft)
 {
-    InPacket in = Packet(1, {0x05, 'a', 'b'});
+    InPacket in = Packet(1, { 0x05, 'a', 'b' });
     EXPECT_EQ(in.readString(), "ab");
     // A two-byte prefix cut after its first byte is a read past the end.
-    InPacket cut = Packet(1, {0x80});
+    InPacket cut = Packet(1, { 0x80 });
     EXPECT_THROW(cut.readString(), EndOfDataError);
 }
 
 TEST(StringCodecTest, MalformedUtf8ReadsAsReplacement)
 {
     // "é" is C3 A9; a string cut inside it, a stray continuation byte, and an overlong "/".
-    InPacket in = Packet(1, {0x03, 'a', 0xC3, 0xA9, 0x02, 'b', 0xC3, 0x01, 0xA9, 0x02, 0xC0, 0xAF});
+    InPacket in = Packet(1, { 0x03, 'a', 0xC3, 0xA9, 0x02, 'b', 0xC3, 0x01, 0xA9, 0x02, 0xC0, 0xAF });
     EXPECT_EQ(in.readString(), "a\xC3\xA9");
     EXPECT_EQ(in.readString(), "b\xEF\xBF\xBD");
     EXPECT_EQ(in.readString(), "\xEF\xBF\xBD");
@@ -113,21 +116,21 @@ TEST(StringCodecTest, MalformedUtf8ReadsAsReplacement)
 
 TEST(ValueCodecTest, WrittenBytes)
 {
-    EXPECT_EQ(Written(1), (Bytes {0x00, 0x01, 0x00, 0x00, 0x00}));
-    EXPECT_EQ(Written(-2), (Bytes {0x00, 0xFE, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(Written(1.0f), (Bytes {0x01, 0x00, 0x00, 0x80, 0x3F}));
-    EXPECT_EQ(Written("ab"), (Bytes {0x02, 0x02, 0x61, 0x62}));
+    EXPECT_EQ(Written(1), (Bytes { 0x00, 0x01, 0x00, 0x00, 0x00 }));
+    EXPECT_EQ(Written(-2), (Bytes { 0x00, 0xFE, 0xFF, 0xFF, 0xFF }));
+    EXPECT_EQ(Written(1.0f), (Bytes { 0x01, 0x00, 0x00, 0x80, 0x3F }));
+    EXPECT_EQ(Written("ab"), (Bytes { 0x02, 0x02, 0x61, 0x62 }));
     EXPECT_EQ(Written(std::string("ab")), Written("ab"));
     EXPECT_EQ(Written(Value(1)), Written(1));
-    EXPECT_EQ(Written(ValueMap {{"k", 7}}), (Bytes {0x80, 0x01, 0x00, 0x01, 'k', 0x00, 0x07, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(Written(ValueMap { { "k", 7 } }), (Bytes { 0x80, 0x01, 0x00, 0x01, 'k', 0x00, 0x07, 0x00, 0x00, 0x00 }));
 
     // Kinds without an encoding write nothing, not even a tag.
     EXPECT_EQ(Written(Value()), Bytes {});
-    EXPECT_EQ(Written(Value(Value::IntArray {1, 2})), Bytes {});
-    EXPECT_EQ(Written(Value(Value::FloatArray {1.0f})), Bytes {});
+    EXPECT_EQ(Written(Value(Value::IntArray { 1, 2 })), Bytes {});
+    EXPECT_EQ(Written(Value(Value::FloatArray { 1.0f })), Bytes {});
     EXPECT_EQ(Written(true), Bytes {});
-    EXPECT_EQ(Written(int64_t {1}), Bytes {});
-    EXPECT_EQ(Written(int16_t {1}), Bytes {});
+    EXPECT_EQ(Written(int64_t { 1 }), Bytes {});
+    EXPECT_EQ(Written(int16_t { 1 }), Bytes {});
     EXPECT_EQ(Written(1.0), Bytes {});
 }
 
@@ -139,20 +142,20 @@ TEST(ValueCodecTest, ReadValues)
         size_t consumed;
     };
     const Case cases[] = {
-        {{0x00, 0x01, 0x00, 0x00, 0x00}, 1, 5},
-        {{0x01, 0x00, 0x00, 0x80, 0x3F}, 1.0f, 5},
-        {{0x02, 0x02, 0x61, 0x62}, "ab", 4},
-        {{0x14, 0x00, 0xAA}, Value::IntArray {}, 2},
-        {{0x14, 0x02, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, Value::IntArray {1, -1}, 10},
-        {{0x15, 0x00}, Value::FloatArray {}, 2},
-        {{0x15, 0x01, 0x00, 0x00, 0x80, 0xBF}, Value::FloatArray {-1.0f}, 6},
-        {{0x80, 0x00, 0x00, 0xAA}, ValueMap {}, 3},
-        {{0x80, 0xFF, 0xFF, 0xAA}, ValueMap {}, 3},
-        {{0x80, 0x00, 0x80, 0xAA}, ValueMap {}, 3},
-        {{0x80, 0x01, 0x00, 0x01, 'k', 0x02, 0x01, 'v'}, ValueMap {{"k", "v"}}, 8},
+        { { 0x00, 0x01, 0x00, 0x00, 0x00 }, 1, 5 },
+        { { 0x01, 0x00, 0x00, 0x80, 0x3F }, 1.0f, 5 },
+        { { 0x02, 0x02, 0x61, 0x62 }, "ab", 4 },
+        { { 0x14, 0x00, 0xAA }, Value::IntArray {}, 2 },
+        { { 0x14, 0x02, 0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF }, Value::IntArray { 1, -1 }, 10 },
+        { { 0x15, 0x00 }, Value::FloatArray {}, 2 },
+        { { 0x15, 0x01, 0x00, 0x00, 0x80, 0xBF }, Value::FloatArray { -1.0f }, 6 },
+        { { 0x80, 0x00, 0x00, 0xAA }, ValueMap {}, 3 },
+        { { 0x80, 0xFF, 0xFF, 0xAA }, ValueMap {}, 3 },
+        { { 0x80, 0x00, 0x80, 0xAA }, ValueMap {}, 3 },
+        { { 0x80, 0x01, 0x00, 0x01, 'k', 0x02, 0x01, 'v' }, ValueMap { { "k", "v" } }, 8 },
         // An unknown tag is an absent value and nothing after it is read.
-        {{0x03, 0x00, 0x00}, Value(), 1},
-        {{0xFF}, Value(), 1},
+        { { 0x03, 0x00, 0x00 }, Value(), 1 },
+        { { 0xFF }, Value(), 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -166,7 +169,8 @@ TEST(ValueCodecTest, ReadValues)
 
 TEST(ValueCodecTest, ShortPayloadsRaiseEndOfData)
 {
-    const Bytes cases[] = {{}, {0x00, 0x01, 0x00}, {0x01}, {0x14, 0x02, 0, 0, 0, 0}, {0x80, 0x01}, {0x80, 0x01, 0x00, 0x00}};
+    const Bytes cases[] = { {}, { 0x00, 0x01, 0x00 }, { 0x01 }, { 0x14, 0x02, 0, 0, 0, 0 }, { 0x80, 0x01 },
+        { 0x80, 0x01, 0x00, 0x00 } };
     for (const Bytes& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c));
         InPacket in = Packet(1, c);
@@ -179,8 +183,8 @@ Bytes NestedMaps(int depth)
 {
     Bytes b;
     for (int i = 0; i < depth; ++i)
-        b.insert(b.end(), {0x80, 0x01, 0x00, 0x00});
-    b.insert(b.end(), {0x80, 0x00, 0x00});
+        b.insert(b.end(), { 0x80, 0x01, 0x00, 0x00 });
+    b.insert(b.end(), { 0x80, 0x00, 0x00 });
     return b;
 }
 
@@ -202,8 +206,9 @@ TEST(ValueCodecTest, NestingIsBounded)
 
 TEST(ValueCodecTest, RoundTripKeepsKindsAndOrder)
 {
-    ValueMap inner {{"z", 1}, {"a", -0.5f}};
-    ValueMap map {{"s", "text"}, {"i", std::numeric_limits<int32_t>::min()}, {"f", 3.25f}, {"m", inner}, {"", ""}};
+    ValueMap inner { { "z", 1 }, { "a", -0.5f } };
+    ValueMap map { { "s", "text" }, { "i", std::numeric_limits<int32_t>::min() }, { "f", 3.25f }, { "m", inner },
+        { "", "" } };
     OutPacket out(PacketType::init);
     out.writeValue(map);
     InPacket in(out.GetBuffer());
@@ -215,7 +220,7 @@ TEST(ValueCodecTest, RoundTripKeepsKindsAndOrder)
 
 TEST(InPacketTest, ExampleFrame)
 {
-    const Bytes frame {0x2A, 0x01, 0x03, 0x00, 0x02, 0x01, 0x78};
+    const Bytes frame { 0x2A, 0x01, 0x03, 0x00, 0x02, 0x01, 0x78 };
     InPacket p(frame);
     EXPECT_EQ(p.GetType(), 1);
     EXPECT_EQ(p.GetLength(), 7u);
@@ -227,7 +232,7 @@ TEST(InPacketTest, ExampleFrame)
 
 TEST(InPacketTest, ViewsAFrameInsideALargerBuffer)
 {
-    const Bytes buffer {0xEE, 0xEE, 0x2A, 0x05, 0x02, 0x00, 0x10, 0x20, 0xEE};
+    const Bytes buffer { 0xEE, 0xEE, 0x2A, 0x05, 0x02, 0x00, 0x10, 0x20, 0xEE };
     InPacket p(buffer, 2, 6);
     EXPECT_EQ(p.GetType(), 5);
     EXPECT_EQ(p.GetReader().ReadInt16(), 0x2010);
@@ -239,7 +244,8 @@ TEST(InPacketTest, ViewsAFrameInsideALargerBuffer)
 
 TEST(InPacketTest, ReaderReadsLittleEndian)
 {
-    InPacket p = Packet(1, {0xFF, 0xFE, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F});
+    InPacket p
+        = Packet(1, { 0xFF, 0xFE, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0xC0, 0x3F });
     ByteReader& r = p.GetReader();
     EXPECT_EQ(r.ReadByte(), 0xFF);
     EXPECT_EQ(r.ReadInt16(), -2);

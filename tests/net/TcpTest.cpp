@@ -1,8 +1,8 @@
+#include "net/TCP.h"
 #include "net/EndOfDataError.h"
 #include "net/LinkError.h"
 #include "net/PacketType.h"
 #include "net/ProtocolError.h"
-#include "net/TCP.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -47,7 +47,10 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     return all;
 }
 
-std::span<const uint8_t> Slice(const Bytes& b, size_t from, size_t to) { return std::span(b).subspan(from, to - from); }
+std::span<const uint8_t> Slice(const Bytes& b, size_t from, size_t to)
+{
+    return std::span(b).subspan(from, to - from);
+}
 
 // What the handler saw: a frame (type and payload, copied during the call) or a loss.
 struct Event {
@@ -60,7 +63,10 @@ struct Event {
     friend bool operator==(const Event&, const Event&) = default;
 };
 
-Event Lost() { return {true, 0, {}, 0, {}}; }
+Event Lost()
+{
+    return { true, 0, {}, 0, {} };
+}
 
 class TcpTest : public test::EngineFixture {
 protected:
@@ -81,11 +87,14 @@ protected:
             }
             size_t available = packet->Available();
             auto rest = packet->GetReader().ReadBytes(available);
-            events.push_back({false, packet->GetType(), Bytes(rest.begin(), rest.end()), available, *from});
+            events.push_back({ false, packet->GetType(), Bytes(rest.begin(), rest.end()), available, *from });
         };
     }
 
-    Event Got(uint8_t type, const Bytes& payload) const { return {false, type, payload, payload.size(), conn->GetAddr()}; }
+    Event Got(uint8_t type, const Bytes& payload) const
+    {
+        return { false, type, payload, payload.size(), conn->GetAddr() };
+    }
 
     void Connect()
     {
@@ -117,7 +126,7 @@ TEST_F(TcpTest, ConnectsToTheFirstIPv4AddressAndRegisters)
     conn = TCP::CreateConnection("localhost", server->Port(), Recorder());
     peer = server->Accept();
     EXPECT_TRUE(conn->IsConnected());
-    EXPECT_EQ(conn->GetAddr(), (Endpoint {0x7F000001, server->Port()}));
+    EXPECT_EQ(conn->GetAddr(), (Endpoint { 0x7F000001, server->Port() }));
     EXPECT_TRUE(Logged("Get address localhost->127.0.0.1, port " + std::to_string(server->Port())));
     ASSERT_EQ(TCP::connections.size(), 1u);
     EXPECT_EQ(TCP::connections.at(conn->GetAddr()), conn);
@@ -128,8 +137,8 @@ TEST_F(TcpTest, ConnectsToTheFirstIPv4AddressAndRegisters)
 TEST_F(TcpTest, FrameSplitOverTwoReadsIsDeliveredOnceWhenComplete)
 {
     Connect();
-    const Bytes frame = Frame(PacketType::gui, {0x02, 0x01, 'x', 0x00, 0x09});
-    for (size_t split : {1u, 2u, 3u, 4u, 5u, 8u}) {
+    const Bytes frame = Frame(PacketType::gui, { 0x02, 0x01, 'x', 0x00, 0x09 });
+    for (size_t split : { 1u, 2u, 3u, 4u, 5u, 8u }) {
         SCOPED_TRACE(split);
         events.clear();
         peer.Send(Slice(frame, 0, split));
@@ -137,7 +146,7 @@ TEST_F(TcpTest, FrameSplitOverTwoReadsIsDeliveredOnceWhenComplete)
         EXPECT_TRUE(events.empty());
         peer.Send(Slice(frame, split, frame.size()));
         TCP::Update();
-        EXPECT_EQ(events, (std::vector {Got(PacketType::gui, Bytes(frame.begin() + 4, frame.end()))}));
+        EXPECT_EQ(events, (std::vector { Got(PacketType::gui, Bytes(frame.begin() + 4, frame.end())) }));
         TCP::Update();
         EXPECT_EQ(events.size(), 1u);
     }
@@ -146,17 +155,18 @@ TEST_F(TcpTest, FrameSplitOverTwoReadsIsDeliveredOnceWhenComplete)
 TEST_F(TcpTest, SeveralFramesInOneReadAreDeliveredInOrder)
 {
     Connect();
-    peer.Send(Concat({Frame(5, {1, 2, 3}), Frame(PacketType::alert, {}), Frame(7, {9}), Frame(1, {4, 5})}));
+    peer.Send(Concat({ Frame(5, { 1, 2, 3 }), Frame(PacketType::alert, {}), Frame(7, { 9 }), Frame(1, { 4, 5 }) }));
     TCP::Update();
-    EXPECT_EQ(events, (std::vector {Got(5, {1, 2, 3}), Got(PacketType::alert, {}), Got(7, {9}), Got(1, {4, 5})}));
+    EXPECT_EQ(
+        events, (std::vector { Got(5, { 1, 2, 3 }), Got(PacketType::alert, {}), Got(7, { 9 }), Got(1, { 4, 5 }) }));
 }
 
 TEST_F(TcpTest, LargestFramesArriveInManySmallReads)
 {
     Connect();
     const Bytes big1 = Pattern(0xFFFF, 1), small = Pattern(100, 2), big2 = Pattern(0xFFFF, 3);
-    const Bytes stream = Concat({Frame(1, big1), Frame(2, small), Frame(3, big2)});
-    const size_t ends[] = {4 + 0xFFFF, 4 + 0xFFFF + 104, stream.size()};
+    const Bytes stream = Concat({ Frame(1, big1), Frame(2, small), Frame(3, big2) });
+    const size_t ends[] = { 4 + 0xFFFF, 4 + 0xFFFF + 104, stream.size() };
     // Where each frame becomes complete in the client's buffer: an update reads only what fits
     // in the buffer's free room behind the incomplete frame it holds.
     const size_t capacity = FrameReader::kCapacity;
@@ -180,7 +190,7 @@ TEST_F(TcpTest, LargestFramesArriveInManySmallReads)
     }
     while (waiting)
         expectUpdate();
-    EXPECT_EQ(events, (std::vector {Got(1, big1), Got(2, small), Got(3, big2)}));
+    EXPECT_EQ(events, (std::vector { Got(1, big1), Got(2, small), Got(3, big2) }));
 }
 
 TEST_F(TcpTest, ReadsStayWithinTheBufferFreeRoom)
@@ -192,7 +202,7 @@ TEST_F(TcpTest, ReadsStayWithinTheBufferFreeRoom)
     EXPECT_TRUE(events.empty());
     // 25539 bytes are waiting, but only 5539 fit behind the 60000 buffered: the big frame
     // completes now and the next one in the following update.
-    peer.Send(Concat({Bytes(big.begin() + 60000, big.end()), next}));
+    peer.Send(Concat({ Bytes(big.begin() + 60000, big.end()), next }));
     TCP::Update();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], Got(1, Bytes(big.begin() + 4, big.end())));
@@ -218,7 +228,7 @@ TEST_F(TcpTest, QueuedPacketsLeaveOnePerUpdateInOrder)
         TCP::Update();
         Bytes got = peer.Receive(expected.size());
         // The length field is filled in: 10 bytes in all, so a payload of 6.
-        EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes {0x2A, 0x0D, 0x06, 0x00}));
+        EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes { 0x2A, 0x0D, 0x06, 0x00 }));
         EXPECT_EQ(Bytes(got.begin() + 4, got.end()), Bytes(expected.begin() + 4, expected.end()));
         EXPECT_EQ(peer.Available(), 0u) << "one packet per update";
     }
@@ -227,7 +237,8 @@ TEST_F(TcpTest, QueuedPacketsLeaveOnePerUpdateInOrder)
 
 TEST_F(TcpTest, PartialSendContinuesFromItsOffset)
 {
-    server = std::make_unique<test::LoopbackServer>(test::LoopbackServer::Options {.backlog = 16, .receiveBuffer = 4096});
+    server = std::make_unique<test::LoopbackServer>(
+        test::LoopbackServer::Options { .backlog = 16, .receiveBuffer = 4096 });
     TCP::Connection::sendBufferSize = 4096;
     Connect();
     Bytes expected;
@@ -236,7 +247,7 @@ TEST_F(TcpTest, PartialSendContinuesFromItsOffset)
         Bytes payload = Pattern(60000, i);
         p.GetWriter().WriteBytes(payload);
         conn->Send(std::move(p));
-        expected.insert(expected.end(), {0x2A, PacketType::mic, 0x60, 0xEA});
+        expected.insert(expected.end(), { 0x2A, PacketType::mic, 0x60, 0xEA });
         expected.insert(expected.end(), payload.begin(), payload.end());
     }
     // The peer reads nothing, so the socket fills up and a send takes only part of a packet;
@@ -274,19 +285,19 @@ TEST_F(TcpTest, OversizedPayloadIsRefused)
     conn->Send(std::move(largest));
     Bytes got = UpdateUntilReceived(4 + 0xFFFF);
     ASSERT_EQ(got.size(), 4u + 0xFFFF);
-    EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes {0x2A, PacketType::mic, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), (Bytes { 0x2A, PacketType::mic, 0xFF, 0xFF }));
 }
 
 TEST_F(TcpTest, BadMarkReportsLossAndTheLinkGoesQuiet)
 {
     Connect();
-    peer.Send(Concat({Frame(1, {1}), Frame(2, {2}, 0x2B), Frame(3, {3})}));
+    peer.Send(Concat({ Frame(1, { 1 }), Frame(2, { 2 }, 0x2B), Frame(3, { 3 }) }));
     TCP::Update();
-    EXPECT_EQ(events, (std::vector {Got(1, {1}), Lost()}));
+    EXPECT_EQ(events, (std::vector { Got(1, { 1 }), Lost() }));
     EXPECT_TRUE(LoggedPrefix("error: Frame without its mark"));
     OutPacket p(PacketType::gui);
     conn->Send(std::move(p));
-    peer.Send(Frame(4, {4}));
+    peer.Send(Frame(4, { 4 }));
     for (int i = 0; i < 3; ++i)
         TCP::Update();
     EXPECT_EQ(events.size(), 2u) << "nothing more is delivered or reported";
@@ -297,12 +308,12 @@ TEST_F(TcpTest, BadMarkReportsLossAndTheLinkGoesQuiet)
 TEST_F(TcpTest, PeerClosingIsReportedOnce)
 {
     Connect();
-    peer.Send(Frame(1, {7}));
+    peer.Send(Frame(1, { 7 }));
     peer.Close();
     TCP::Update();
-    EXPECT_EQ(events, (std::vector {Got(1, {7})}));
+    EXPECT_EQ(events, (std::vector { Got(1, { 7 }) }));
     TCP::Update();
-    EXPECT_EQ(events, (std::vector {Got(1, {7}), Lost()}));
+    EXPECT_EQ(events, (std::vector { Got(1, { 7 }), Lost() }));
     EXPECT_FALSE(conn->IsConnected());
     conn->Send(OutPacket(PacketType::gui));
     for (int i = 0; i < 3; ++i)
@@ -317,17 +328,17 @@ TEST_F(TcpTest, HandlerErrorIsLoggedAndReportedOnce)
             events.push_back(Lost());
             return;
         }
-        events.push_back({false, p->GetType(), {}, p->Available(), *from});
+        events.push_back({ false, p->GetType(), {}, p->Available(), *from });
         p->GetReader().ReadInt32();
     });
     peer = server->Accept();
-    peer.Send(Concat({Frame(1, {1, 0, 0, 0}), Frame(2, {1}), Frame(3, {1, 0, 0, 0})}));
+    peer.Send(Concat({ Frame(1, { 1, 0, 0, 0 }), Frame(2, { 1 }), Frame(3, { 1, 0, 0, 0 }) }));
     TCP::Update();
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[1].type, 2);
     EXPECT_TRUE(events[2].lost);
     EXPECT_TRUE(LoggedPrefix("error: End of data"));
-    peer.Send(Frame(4, {1, 0, 0, 0}));
+    peer.Send(Frame(4, { 1, 0, 0, 0 }));
     TCP::Update();
     EXPECT_EQ(events.size(), 3u);
 }
@@ -336,7 +347,7 @@ TEST_F(TcpTest, RefusedConnectReportsLossFromTheConstructor)
 {
     uint16_t port = test::LoopbackServer::UnusedPort();
     conn = TCP::CreateConnection("127.0.0.1", port, Recorder());
-    EXPECT_EQ(events, (std::vector {Lost()}));
+    EXPECT_EQ(events, (std::vector { Lost() }));
     EXPECT_FALSE(conn->IsConnected());
     EXPECT_TRUE(LoggedPrefix("error: Connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused"));
     EXPECT_EQ(TCP::connections.size(), 1u) << "registered, unconnected and silent";
@@ -347,7 +358,7 @@ TEST_F(TcpTest, RefusedConnectReportsLossFromTheConstructor)
 
 TEST_F(TcpTest, UnansweredConnectGivesUpAfterTheTimeout)
 {
-    server = std::make_unique<test::LoopbackServer>(test::LoopbackServer::Options {.backlog = 0});
+    server = std::make_unique<test::LoopbackServer>(test::LoopbackServer::Options { .backlog = 0 });
     // One connection fills the accept queue; the system drops the next one's handshake.
     TCP::Connection filler("127.0.0.1", server->Port(), nullptr);
     ASSERT_TRUE(filler.IsConnected());
@@ -355,9 +366,10 @@ TEST_F(TcpTest, UnansweredConnectGivesUpAfterTheTimeout)
     auto start = std::chrono::steady_clock::now();
     conn = TCP::CreateConnection("127.0.0.1", server->Port(), Recorder());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_EQ(events, (std::vector {Lost()}));
+    EXPECT_EQ(events, (std::vector { Lost() }));
     EXPECT_FALSE(conn->IsConnected());
-    EXPECT_TRUE(LoggedPrefix("error: Connect to 127.0.0.1:" + std::to_string(server->Port()) + ": no answer within 200 ms"));
+    EXPECT_TRUE(
+        LoggedPrefix("error: Connect to 127.0.0.1:" + std::to_string(server->Port()) + ": no answer within 200 ms"));
 }
 
 TEST_F(TcpTest, BadHostsAndPortsRaiseAndRegisterNothing)
@@ -368,9 +380,9 @@ TEST_F(TcpTest, BadHostsAndPortsRaiseAndRegisterNothing)
         std::string error;
     };
     const Case cases[] = {
-        {"nonexistent.invalid", 20202, "Host nonexistent.invalid does not resolve"},
-        {"127.0.0.1", -1, "Port -1 is out of range"},
-        {"127.0.0.1", 65536, "Port 65536 is out of range"},
+        { "nonexistent.invalid", 20202, "Host nonexistent.invalid does not resolve" },
+        { "127.0.0.1", -1, "Port -1 is out of range" },
+        { "127.0.0.1", 65536, "Port 65536 is out of range" },
     };
     for (const Case& c : cases) {
         try {
@@ -390,8 +402,8 @@ TEST_F(TcpTest, UpdateWalksEveryLinkAndDestroyClosesThem)
     Connect();
     auto other = TCP::CreateConnection("127.0.0.1", second.Port(), Recorder());
     test::LoopbackPeer otherPeer = second.Accept();
-    peer.Send(Frame(1, {1}));
-    otherPeer.Send(Frame(2, {2}));
+    peer.Send(Frame(1, { 1 }));
+    otherPeer.Send(Frame(2, { 2 }));
     TCP::Update();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type + events[1].type, 3);
@@ -407,13 +419,13 @@ TEST_F(TcpTest, UpdateWalksEveryLinkAndDestroyClosesThem)
 TEST_F(TcpTest, HandlerMayDestroyTheRegistry)
 {
     conn = TCP::CreateConnection("127.0.0.1", server->Port(), [this](const Endpoint* from, InPacket* p) {
-        events.push_back({!from || !p, p ? p->GetType() : uint8_t(0), {}, 0, {}});
+        events.push_back({ !from || !p, p ? p->GetType() : uint8_t(0), {}, 0, {} });
         TCP::Destroy();
     });
     peer = server->Accept();
     std::weak_ptr<TCP::Connection> watch = conn;
     conn = nullptr;
-    peer.Send(Concat({Frame(1, {}), Frame(2, {})}));
+    peer.Send(Concat({ Frame(1, {}), Frame(2, {}) }));
     TCP::Update();
     ASSERT_EQ(events.size(), 1u) << "nothing is delivered after the link was closed";
     EXPECT_EQ(events[0].type, 1);
@@ -423,17 +435,17 @@ TEST_F(TcpTest, HandlerMayDestroyTheRegistry)
 TEST(TcpSocketTest, SendToAResetLinkRaisesInsteadOfKillingTheProcess)
 {
     test::LoopbackServer server;
-    TcpSocket s = TcpSocket::Connect({0x7F000001, server.Port()}, 1s);
+    TcpSocket s = TcpSocket::Connect({ 0x7F000001, server.Port() }, 1s);
     test::LoopbackPeer peer = server.Accept();
     // Closing with linger 0 resets the link.
-    linger l {1, 0};
+    linger l { 1, 0 };
     ::setsockopt(peer.Handle(), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     peer.Close();
     const uint8_t byte = 0;
     EXPECT_THROW(
         {
             for (int i = 0; i < 100; ++i)
-                s.Send({&byte, 1});
+                s.Send({ &byte, 1 });
         },
         LinkError);
     auto ready = s.Poll();

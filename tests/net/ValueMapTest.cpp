@@ -1,7 +1,7 @@
+#include "net/ValueMap.h"
 #include "net/InPacket.h"
 #include "net/OutPacket.h"
 #include "net/ProtocolError.h"
-#include "net/ValueMap.h"
 #include "net/ValueTypeError.h"
 
 #include <gtest/gtest.h>
@@ -47,24 +47,24 @@ TEST(ValueTest, TextForms)
         std::string text;
     };
     const Case cases[] = {
-        {Value(), ""},
-        {-17, "-17"},
-        {1.0f, "1"},
-        {0.1f, "0.1"},
-        {-2.5f, "-2.5"},
-        {1e20f, "1e+20"},
-        {16777216.0f, "16777216"},
-        {"as is", "as is"},
-        {Value::IntArray {}, "[]"},
-        {Value::IntArray {1, -2}, "[1, -2]"},
-        {Value::FloatArray {0.5f, 3.0f}, "[0.5, 3]"},
-        {ValueMap {}, "{}"},
-        {ValueMap {{"a", 1}, {"b", ValueMap {{"c", "x"}}}}, "{[a, 1],[b, {[c, x]}]}"},
+        { Value(), "" },
+        { -17, "-17" },
+        { 1.0f, "1" },
+        { 0.1f, "0.1" },
+        { -2.5f, "-2.5" },
+        { 1e20f, "1e+20" },
+        { 16777216.0f, "16777216" },
+        { "as is", "as is" },
+        { Value::IntArray {}, "[]" },
+        { Value::IntArray { 1, -2 }, "[1, -2]" },
+        { Value::FloatArray { 0.5f, 3.0f }, "[0.5, 3]" },
+        { ValueMap {}, "{}" },
+        { ValueMap { { "a", 1 }, { "b", ValueMap { { "c", "x" } } } }, "{[a, 1],[b, {[c, x]}]}" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value.ToString(), c.text);
     // The float text reads back to the same float.
-    for (float f : {0.1f, 1.0f / 3, 3.4028235e38f, 1.17549435e-38f})
+    for (float f : { 0.1f, 1.0f / 3, 3.4028235e38f, 1.17549435e-38f })
         EXPECT_EQ(std::stof(Value(f).ToString()), f);
 }
 
@@ -75,12 +75,12 @@ TEST(ValueMapTest, KeepsInsertionOrderAndReplacesInPlace)
     m.Put("a", 2);
     m.Put("c", 3);
     m.Put("a", "two");
-    EXPECT_EQ(Keys(m), (std::vector<std::string> {"b", "a", "c"}));
+    EXPECT_EQ(Keys(m), (std::vector<std::string> { "b", "a", "c" }));
     EXPECT_EQ(m.Get("a"), Value("two"));
     EXPECT_TRUE(m.Get("missing").IsNull());
     EXPECT_TRUE(m.Remove("b"));
     EXPECT_FALSE(m.Remove("b"));
-    EXPECT_EQ(Keys(m), (std::vector<std::string> {"a", "c"}));
+    EXPECT_EQ(Keys(m), (std::vector<std::string> { "a", "c" }));
     m.Clear();
     EXPECT_TRUE(m.Empty());
 }
@@ -128,7 +128,7 @@ TEST(ValueMapTest, SetWithKeyPaths)
     EXPECT_EQ(m.Get("g").As<ValueMap>().Get("").As<ValueMap>().Get("h"), Value(3));
 
     // A non-map in the way stores nothing, an absent value included.
-    const std::pair<Value, std::string> blockers[] = {{"s", "{[a, s]}"}, {Value(), "{[a, ]}"}, {7, "{[a, 7]}"}};
+    const std::pair<Value, std::string> blockers[] = { { "s", "{[a, s]}" }, { Value(), "{[a, ]}" }, { 7, "{[a, 7]}" } };
     for (const auto& [blocker, text] : blockers) {
         ValueMap b;
         b.Put("a", blocker);
@@ -145,7 +145,8 @@ TEST(ValueMapTest, ParentAndName)
         const char* parent;
         const char* name;
     };
-    const Case cases[] = {{"a.b.c", "a.b", "c"}, {"abc", "", "abc"}, {"", "", ""}, {"a.", "a", ""}, {".a", "", "a"}};
+    const Case cases[]
+        = { { "a.b.c", "a.b", "c" }, { "abc", "", "abc" }, { "", "", "" }, { "a.", "a", "" }, { ".a", "", "a" } };
     for (const Case& c : cases) {
         EXPECT_EQ(ValueMap::GetParent(c.key), c.parent) << c.key;
         EXPECT_EQ(ValueMap::GetName(c.key), c.name) << c.key;
@@ -154,9 +155,10 @@ TEST(ValueMapTest, ParentAndName)
 
 TEST(ValueMapTest, ReadAddsAndReplacesInArrivalOrder)
 {
-    ValueMap m {{"keep", 1}, {"b", 0}};
+    ValueMap m { { "keep", 1 }, { "b", 0 } };
     // Count 3: b=2 (replaces), a=absent (unknown tag 9), b again as "x".
-    std::vector<uint8_t> frame {0x2A, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 'b', 0x00, 0x02, 0, 0, 0, 0x01, 'a', 0x09, 0x01, 'b', 0x02, 0x01, 'x'};
+    std::vector<uint8_t> frame { 0x2A, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 'b', 0x00, 0x02, 0, 0, 0, 0x01, 'a', 0x09,
+        0x01, 'b', 0x02, 0x01, 'x' };
     InPacket in(frame);
     m.Read(in);
     EXPECT_EQ(m.ToString(), "{[keep, 1],[b, x],[a, ]}");
@@ -165,7 +167,7 @@ TEST(ValueMapTest, ReadAddsAndReplacesInArrivalOrder)
 
 TEST(ValueMapTest, WriteLeavesOutEntriesWithoutAWireForm)
 {
-    ValueMap m {{"i", 1}, {"none", Value()}, {"arr", Value::IntArray {1}}, {"s", "v"}};
+    ValueMap m { { "i", 1 }, { "none", Value() }, { "arr", Value::IntArray { 1 } }, { "s", "v" } };
     OutPacket out(0);
     m.Write(out);
     InPacket in(out.GetBuffer());

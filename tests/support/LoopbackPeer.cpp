@@ -16,7 +16,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+[[noreturn]] void Fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
 
 int MillisLeft(Clock::time_point deadline)
 {
@@ -55,7 +58,7 @@ void LoopbackPeer::Send(std::span<const uint8_t> bytes, std::chrono::millisecond
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             Fail("send");
-        pollfd p {fd, POLLOUT, 0};
+        pollfd p { fd, POLLOUT, 0 };
         if (::poll(&p, 1, MillisLeft(deadline)) == 0)
             throw std::runtime_error("send: timed out");
     }
@@ -78,7 +81,7 @@ std::vector<uint8_t> LoopbackPeer::Receive(size_t count, std::chrono::millisecon
     std::vector<uint8_t> out(count);
     size_t got = 0;
     while (got < count) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p { fd, POLLIN, 0 };
         if (::poll(&p, 1, MillisLeft(deadline)) <= 0)
             break;
         ssize_t n = ::recv(fd, out.data() + got, count - got, MSG_DONTWAIT);
@@ -103,13 +106,16 @@ size_t LoopbackPeer::Available() const
     return static_cast<size_t>(count);
 }
 
-std::vector<uint8_t> LoopbackPeer::ReceiveAvailable() { return Receive(Available(), std::chrono::milliseconds(0)); }
+std::vector<uint8_t> LoopbackPeer::ReceiveAvailable()
+{
+    return Receive(Available(), std::chrono::milliseconds(0));
+}
 
 bool LoopbackPeer::PeerClosed(std::chrono::milliseconds timeout)
 {
     auto deadline = Clock::now() + timeout;
     for (;;) {
-        pollfd p {fd, POLLIN, 0};
+        pollfd p { fd, POLLIN, 0 };
         if (::poll(&p, 1, MillisLeft(deadline)) <= 0)
             return false;
         uint8_t b;

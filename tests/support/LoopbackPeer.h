@@ -14,15 +14,21 @@ namespace norvash::test {
 class LoopbackPeer {
 public:
     LoopbackPeer() = default;
-    explicit LoopbackPeer(int fd) : fd(fd) {}
-    LoopbackPeer(LoopbackPeer&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    explicit LoopbackPeer(int fd)
+        : fd(fd)
+    { }
+    LoopbackPeer(LoopbackPeer&& other) noexcept
+        : fd(other.fd)
+    {
+        other.fd = -1;
+    }
     LoopbackPeer& operator=(LoopbackPeer&& other) noexcept;
     ~LoopbackPeer() { Close(); }
 
     // Sends all of bytes and waits until the other end's system has acknowledged them, so
     // that they are waiting in its receive queue when this returns (no sleeping in tests).
     void Send(std::span<const uint8_t> bytes, std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    void Send(std::string_view bytes) { Send({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}); }
+    void Send(std::string_view bytes) { Send({ reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size() }); }
     void Send(std::initializer_list<uint8_t> bytes) { Send(std::span(bytes.begin(), bytes.size())); }
     // Waits for exactly count bytes; returns fewer when the timeout passes or the link closes.
     std::vector<uint8_t> Receive(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));

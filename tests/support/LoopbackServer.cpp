@@ -15,7 +15,10 @@ namespace norvash::test {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+[[noreturn]] void Fail(const char* what)
+{
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
 
 // A socket bound to 127.0.0.1 at a port the system picks.
 int BindLoopback(uint16_t& port)
@@ -27,8 +30,8 @@ int BindLoopback(uint16_t& port)
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         ::close(fd);
         Fail("bind");
     }
@@ -49,7 +52,7 @@ LoopbackServer::LoopbackServer(Options options)
 
 LoopbackPeer LoopbackServer::Accept(std::chrono::milliseconds timeout)
 {
-    pollfd p {fd, POLLIN, 0};
+    pollfd p { fd, POLLIN, 0 };
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
         throw std::runtime_error("accept: no connection in time");
     int peer = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -20,7 +20,9 @@ public:
         int receiveBuffer = 0;
     };
 
-    LoopbackServer() : LoopbackServer(Options {}) {}
+    LoopbackServer()
+        : LoopbackServer(Options {})
+    { }
     explicit LoopbackServer(Options options);
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
