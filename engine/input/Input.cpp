@@ -154,6 +154,16 @@ void Input::Apply(const InputEvent& event)
     }
 }
 
+void Input::ReleaseAll()
+{
+    up_ |= held_;
+    held_.reset();
+    if (pointerHeld_) {
+        pointerHeld_ = false;
+        pointerUp_ = true;
+    }
+}
+
 void Input::Reset()
 {
     held_.reset();

@@ -50,7 +50,10 @@ public:
     // Forgets this frame's presses, releases, wheel and text; held keys and the pointer stay.
     static void BeginFrame();
     static void Apply(const InputEvent& event);
-    // Everything back to nothing held (tests; also when the window loses focus).
+    // Releases every held key and the pointer, as releases of this frame (the window lost the
+    // focus, so their releases will never be reported).
+    static void ReleaseAll();
+    // Everything back to nothing held and nothing this frame (tests).
     static void Reset();
 
     // Shorthands for tests: positions in screen pixels from the top left, like platforms.

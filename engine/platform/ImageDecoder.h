@@ -18,7 +18,8 @@ struct DecodedImage {
 // (SDL2_image on desktop); it needs no window or display and may run on any thread.
 class ImageDecoder {
 public:
-    // Nothing when the bytes are not a picture the decoder knows.
+    // Nothing when the bytes are not a picture the decoder knows, or one of more than 64
+    // megapixels.
     static std::optional<DecodedImage> Decode(std::span<const uint8_t> bytes);
 };
 

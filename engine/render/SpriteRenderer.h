@@ -13,7 +13,9 @@ namespace norvash {
 enum class SpriteDrawMode { Simple, Tiled };
 
 // Draws a sprite in the world at its object's position, in the plane of its object's z. Lower
-// sorting orders are drawn first; equal orders in the order the renderers came to life.
+// sorting orders are drawn first; equal orders in the order the renderers came to life. The
+// object's world position and scale apply; its rotation does not (world sprites stay upright,
+// which keeps them on the renderer's fast path).
 class SpriteRenderer : public Component {
 public:
     Sprite sprite;

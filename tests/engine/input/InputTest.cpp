@@ -145,6 +145,20 @@ TEST_F(InputStateTest, WheelAndTextAddUpWithinAFrame)
     EXPECT_EQ(Input::TextTyped(), "");
 }
 
+TEST_F(InputStateTest, LosingTheFocusReleasesEverythingHeld)
+{
+    Input::BeginFrame();
+    Input::InjectKey(KeyCode::LeftShift, true);
+    Input::InjectPointer(InputEvent::Kind::PointerDown, {1, 1});
+    Input::BeginFrame();
+    Input::ReleaseAll();
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::LeftShift));
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Mouse0));
+    EXPECT_TRUE(Input::PointerUp());
+    EXPECT_FALSE(Input::GetKey(KeyCode::LeftShift));
+    EXPECT_FALSE(Input::PointerHeld());
+}
+
 TEST_F(InputStateTest, TextInputCallsThePlatformHook)
 {
     std::vector<bool> calls;

@@ -8,6 +8,12 @@
 
 namespace norvash {
 
+namespace {
+// Pictures come from the network: one that claims more pixels than any screen needs is refused
+// rather than allowed to take the memory (64 megapixels, 256 MiB as RGBA).
+constexpr long long kMaxPixels = 64LL << 20;
+} // namespace
+
 std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
 {
     static std::once_flag initOnce;
@@ -21,6 +27,10 @@ std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded)
         return std::nullopt;
+    if (static_cast<long long>(loaded->w) * loaded->h > kMaxPixels) {
+        SDL_FreeSurface(loaded);
+        return std::nullopt;
+    }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba)

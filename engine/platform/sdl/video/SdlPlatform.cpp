@@ -149,7 +149,10 @@ void SdlPlatform::ApplySdlEvent(const void* raw)
     };
     switch (e.type) {
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            Input::ReleaseAll();
+            n.primaryFinger.reset();
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             Vec2 screen = device_->ScreenSize();
             Screen::SetSize(screen);
             Input::SetScreenSize(screen);
