@@ -12,6 +12,13 @@
 #include <thread>
 #include <unistd.h>
 
+// SDL's X11 video opens the system's D-Bus library, which keeps a buffer for the life of the
+// process; that is not this code's to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace norvash {
 namespace {
 
