@@ -38,6 +38,8 @@ public:
     // settings. A reconnect message sets them; they outlive scene reloads.
     static inline std::optional<std::string> host;
     static inline uint16_t port = 0;
+    // Keeps the log on through start-up (the command line's --log); otherwise it is switched off.
+    static inline bool keepLog = false;
 
     // The scene's fixed objects, set by the scene builder.
     Handle<Camera> worldCamera;

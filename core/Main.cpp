@@ -1,0 +1,270 @@
+#include "core/Main.h"
+
+#include "assets/Loader.h"
+#include "assets/LoadingScreen.h"
+#include "assets/SpriteData.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/loop/Time.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/services/LinkOpener.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "net/PacketType.h"
+#include "net/TCP.h"
+#include "settings/Notification.h"
+#include "settings/Props.h"
+#include "settings/PropsImpl.h"
+#include "gui/GUINode.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace norvash {
+
+namespace {
+
+// The port of the fallback game server.
+constexpr int32_t kFallbackPort = 20202;
+
+std::vector<std::string> SplitKeyPath(const std::string& path)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (true) {
+        size_t dot = path.find('.', start);
+        names.push_back(path.substr(start, dot - start));
+        if (dot == std::string::npos)
+            return names;
+        start = dot + 1;
+    }
+}
+
+std::string Join(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            joined += '.';
+        joined += names[i];
+    }
+    return joined;
+}
+
+} // namespace
+
+void Main::Awake()
+{
+    if (!keepLog)
+        Log::SetEnabled(false);
+    StartUp();
+}
+
+void Main::StartUp()
+{
+    try {
+        FrameLoop::SetTargetFrameRate(30);
+        instance = this;
+        PropsImpl::Init();
+        if (LoadingScreen* screen = loadingScreen.Get())
+            screen->Show("Loading");
+        if (port == 0) {
+            Value storedHost = Props::Get("host", Value());
+            if (!storedHost.IsNull() && !storedHost.Is<std::string>())
+                throw std::runtime_error("Wrong type found for the setting host");
+            host = storedHost.IsNull() ? std::optional<std::string>() : storedHost.As<std::string>();
+            const int32_t storedPort = Props::Get("port", Value()).As<int32_t>();
+            if (storedPort < 1 || storedPort > 65535)
+                throw std::runtime_error("The setting port holds " + std::to_string(storedPort) +
+                                         ", which is not a port (1 to 65535)");
+            port = static_cast<uint16_t>(storedPort);
+        }
+        conn = TCP::CreateConnection(host.value_or(""), port,
+                                     [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); });
+        OutPacket init(PacketType::init);
+        ValueMap map = PropsImpl::Get();
+        for (const auto& entry : map)
+            Log::Info("Got pref " + entry.key + " " + entry.value.ToString());
+        map.Write(init);
+        conn->Send(std::move(init));
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        StartRoutine(Quit());
+    }
+}
+
+void Main::OnDestroy()
+{
+    TCP::Destroy();
+    if (instance == this)
+        instance = nullptr;
+}
+
+Routine Main::Quit()
+{
+    if (LoadingScreen* screen = loadingScreen.Get())
+        screen->Show("Disconnect");
+    co_await WaitSeconds(2);
+    FrameLoop::Quit();
+}
+
+void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
+{
+    if (packet)
+        Log::Info("Packet " + std::to_string(packet->GetType()) + " " + std::to_string(packet->GetLength()));
+    if (!packet || !remoteEndPoint) {
+        // No world object can exist yet, so the next start goes to the fallback server.
+        Props::Set("host", Value(PropsImpl::DefaultHost()));
+        Props::Set("port", Value(kFallbackPort));
+        StartRoutine(Quit());
+        return;
+    }
+    ByteReader& reader = packet->GetReader();
+    switch (packet->GetType()) {
+    case PacketType::init: {
+        float scale = reader.ReadFloat();
+        uint8_t antialiasing = reader.ReadByte();
+        SpriteData::scale = scale;
+        SpriteData::antialiasing = antialiasing != 0;
+        Loader::Clear();
+        break;
+    }
+    case PacketType::gui:
+        HandleGui(*packet);
+        break;
+    case PacketType::clearCache:
+        Loader::Clear(packet->readString());
+        break;
+    case PacketType::notification: {
+        std::string title = packet->readString();
+        std::string text = packet->readString();
+        int32_t time = reader.ReadInt32();
+        Notification::show(title, text, time);
+        break;
+    }
+    case PacketType::pref: {
+        std::string key = packet->readString();
+        Value value = packet->Available() > 0 ? packet->readValue() : Value();
+        Log::Info("Update pref " + key + " " + value.ToString());
+        PropsImpl::Set(key, value);
+        break;
+    }
+    case PacketType::key: {
+        std::string name = packet->readString();
+        Log::Info("Key " + name);
+        if (auto code = Input::KeyFromName(name)) {
+            if (reader.ReadByte() != 0)
+                keys.insert(*code);
+            else
+                keys.erase(*code);
+        }
+        break;
+    }
+    case PacketType::reconnect: {
+        std::string newHost = packet->readString();
+        // The port travels as 16 bits; read unsigned, so that every port up to 65535 works.
+        uint16_t newPort = reader.ReadUInt16();
+        host = newHost;
+        port = newPort;
+        Log::Info("Reconnect " + newHost + " " + std::to_string(newPort));
+        keys.clear();
+        Scene::Reload();
+        break;
+    }
+    case PacketType::url:
+        LinkOpener::Open(packet->readString());
+        break;
+    default:
+        break;
+    }
+}
+
+void Main::HandleGui(InPacket& packet)
+{
+    std::vector<std::string> names = SplitKeyPath(packet.readString());
+    int index = -1;
+    Value value;
+    if (packet.Available() > 0) {
+        index = packet.GetReader().ReadInt16();
+        value = packet.readValue();
+        Log::Info("GUI " + Join(names) + " " + value.ToString());
+    }
+    if (Canvas* c = canvas.Get())
+        if (GUINode* root = c->Object().GetComponent<GUINode>())
+            root->Set(names, 0, index, value);
+}
+
+void Main::ChangeGUI(const std::string& id, Value value)
+{
+    Log::Info("ChangeGUI " + id + " " + value.ToString());
+    uiChange.Put(id, std::move(value));
+}
+
+void Main::SendUI()
+{
+    for (const auto& entry : uiChange) {
+        OutPacket packet(PacketType::gui);
+        packet.writeString(entry.key);
+        if (!entry.value.IsNull())
+            packet.writeValue(entry.value);
+        if (conn)
+            conn->Send(std::move(packet));
+    }
+    uiChange = ValueMap();
+    lastUI = Time::RealTime();
+}
+
+void Main::Key(KeyCode key, bool isPress)
+{
+    OutPacket packet(PacketType::key);
+    packet.writeString(Input::NameOf(key));
+    packet.GetWriter().WriteByte(isPress ? 1 : 0);
+    Log::Info("Send key " + std::string(Input::NameOf(key)) + " " + (isPress ? "True" : "False"));
+    if (conn)
+        conn->Send(std::move(packet));
+}
+
+void Main::AddUIRebuild(SceneObject& rect)
+{
+    Handle<SceneObject> h(&rect);
+    if (std::find(uiRebuild.begin(), uiRebuild.end(), h) == uiRebuild.end())
+        uiRebuild.push_back(h);
+}
+
+bool Main::IsPointerFocusedInputField() { return InputField::IsAnyFocused(); }
+
+void Main::Update()
+{
+    TCP::Update();
+    if (Time::RealTime() - lastUI >= 0.25)
+        SendUI();
+    // A copy: reporting a key may not change the set, but a handler reached from here could.
+    for (KeyCode code : std::vector<KeyCode>(keys.begin(), keys.end())) {
+        if (Input::GetKeyDown(code) && (Input::NameOf(code).size() != 1 || !IsPointerFocusedInputField())) {
+            SendUI();
+            Key(code, true);
+            pressedKeys.insert(code);
+        } else if (Input::GetKeyUp(code) && pressedKeys.count(code)) {
+            Key(code, false);
+            pressedKeys.erase(code);
+        }
+    }
+}
+
+void Main::LateUpdate()
+{
+    auto rebuild = std::move(uiRebuild);
+    uiRebuild.clear();
+    for (auto& h : rebuild) {
+        SceneObject* rect = h.Get();
+        if (!rect)
+            continue;
+        LayoutRebuilder::ForceRebuild(*rect);
+        Log::Info("Rebuild ui " + rect->Name());
+    }
+}
+
+} // namespace norvash

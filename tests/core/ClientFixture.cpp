@@ -1,0 +1,132 @@
+#include "tests/core/ClientFixture.h"
+
+#include "assets/Loader.h"
+#include "engine/input/Input.h"
+#include "engine/loop/FrameLoop.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/Scene.h"
+#include "engine/services/DataFolder.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/PersistentStore.h"
+#include "net/TCP.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace norvash::test {
+
+void QueuedInputPlatform::QueueKey(KeyCode key, bool down)
+{
+    InputEvent e;
+    e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+    e.key = key;
+    queued_.push_back(e);
+}
+
+void QueuedInputPlatform::QueuePointer(InputEvent::Kind kind, Vec2 topLeft)
+{
+    InputEvent e;
+    e.kind = kind;
+    e.position = topLeft;
+    queued_.push_back(e);
+}
+
+void QueuedInputPlatform::QueueText(std::string text)
+{
+    InputEvent e;
+    e.kind = InputEvent::Kind::Text;
+    e.text = std::move(text);
+    queued_.push_back(e);
+}
+
+bool QueuedInputPlatform::PollEvents()
+{
+    Input::BeginFrame();
+    for (const auto& e : queued_)
+        Input::Apply(e);
+    queued_.clear();
+    return true;
+}
+
+void ClientFixture::SetUp()
+{
+    EngineFixture::SetUp();
+    FrameLoop::SetPlatform(&input);
+    static int serial = 0;
+    dataDir = std::filesystem::temp_directory_path() /
+              ("norvash-client-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(dataDir);
+    std::filesystem::create_directories(dataDir);
+    DataFolder::Set(dataDir);
+    PersistentStore::Close();
+    DeviceInfo::SetPlatform(&device);
+    DeviceInfo::SetScreenSize(1080, 1920);
+    if (const char* resources = std::getenv("NORVASH_RESOURCES"))
+        Resources::SetRoot(resources);
+    Input::Reset();
+    Loader::Clear();
+    Main::host.reset();
+    Main::port = 0;
+    Main::keepLog = true;
+    static bool registered = false;
+    if (!registered) {
+        ClientScene::Register();
+        registered = true;
+    }
+}
+
+void ClientFixture::TearDown()
+{
+    EngineFixture::TearDown();
+    TCP::Destroy();
+    peer.reset();
+    DeviceInfo::SetPlatform(nullptr);
+    PersistentStore::Close();
+    DataFolder::Set(std::nullopt);
+    std::filesystem::remove_all(dataDir);
+    Main::host.reset();
+    Main::port = 0;
+}
+
+void ClientFixture::StartClient()
+{
+    Main::host = "127.0.0.1";
+    Main::port = server.Port();
+    Scene::Load(ClientScene::kName);
+    peer = std::make_unique<GamePeer>(server.Accept());
+}
+
+std::optional<GamePeer::Frame> ClientFixture::NextFrame(int maxFrames)
+{
+    for (int i = 0; i < maxFrames; ++i) {
+        if (auto f = peer->Poll())
+            return f;
+        RunFrames(1);
+    }
+    return peer->Poll();
+}
+
+std::vector<GamePeer::Frame> ClientFixture::FramesAfter(int frames)
+{
+    RunFrames(frames);
+    // Bytes the client wrote are in the server's receive queue by now: loopback delivers at once.
+    return peer->PollAll();
+}
+
+OutPacket ClientFixture::Gui(const std::string& path)
+{
+    OutPacket p(PacketType::gui);
+    p.writeString(path);
+    return p;
+}
+
+OutPacket ClientFixture::Gui(const std::string& path, int16_t index, const Value& value)
+{
+    OutPacket p(PacketType::gui);
+    p.writeString(path);
+    p.GetWriter().WriteInt16(index);
+    p.writeValue(value);
+    return p;
+}
+
+} // namespace norvash::test
