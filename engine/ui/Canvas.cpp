@@ -1,5 +1,7 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/ui/UiCast.h"
+
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneObject.h"
@@ -22,14 +24,14 @@ void DrawTree(SceneObject& object, const RectF& parent, UiPainter& painter, floa
     RectF own = object.HasRect() ? object.GetRect().Compute(parent) : parent;
     if (object.HasRect())
         object.GetRect().computed = own;
-    RectF pixels{own.x * scale, own.y * scale, own.width * scale, own.height * scale};
+    RectF pixels { own.x * scale, own.y * scale, own.width * scale, own.height * scale };
     bool masked = false;
     for (const auto& c : object.Components()) {
         if (!c->enabled)
             continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get()))
+        if (auto* g = UiCast<Graphic>::From(c.get()))
             g->DrawGraphic(painter, pixels, scale);
-        else if (dynamic_cast<RectMask*>(c.get()))
+        else if (UiCast<RectMask>::From(c.get()))
             masked = true;
     }
     if (object.ChildCount() == 0)
@@ -66,12 +68,15 @@ std::vector<Canvas*> Canvas::All()
     return all;
 }
 
-Canvas* Canvas::Of(const SceneObject& object) { return object.GetComponentInParent<Canvas>(); }
+Canvas* Canvas::Of(const SceneObject& object)
+{
+    return object.GetComponentInParent<Canvas>();
+}
 
 RectF Canvas::CanvasRect() const
 {
     float s = scaleFactor > 0 ? scaleFactor : 1;
-    return {0, 0, screenSize_.x / s, screenSize_.y / s};
+    return { 0, 0, screenSize_.x / s, screenSize_.y / s };
 }
 
 void Canvas::SetScreenSize(Vec2 pixels)
@@ -88,8 +93,8 @@ void Canvas::ApplyRootRect()
     // the parent's size (a width relative to the parent) see the screen in canvas units.
     Rect& r = Object().GetRect();
     RectF own = CanvasRect();
-    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
-    r.anchoredPosition = {0, 0};
+    r.anchorMin = r.anchorMax = r.pivot = { 0, 0 };
+    r.anchoredPosition = { 0, 0 };
     r.sizeDelta = own.Size();
     r.computed = own;
 }
@@ -113,8 +118,8 @@ void Canvas::Draw(RenderDevice& device)
     SceneObject& root = Object();
     RectF own = CanvasRect();
     for (const auto& c : root.Components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && c->enabled)
-            g->DrawGraphic(painter, {0, 0, screenSize_.x, screenSize_.y}, s);
+        if (auto* g = UiCast<Graphic>::From(c.get()); g && c->enabled)
+            g->DrawGraphic(painter, { 0, 0, screenSize_.x, screenSize_.y }, s);
     for (const auto& child : root.Children())
         DrawTree(*child, own, painter, s);
     device.SetClip(std::nullopt);

@@ -42,7 +42,7 @@ public:
 
 private:
     void ApplyRootRect();
-    Vec2 screenSize_{1080, 1920};
+    Vec2 screenSize_ { 1080, 1920 };
     static inline std::vector<Canvas*> live_;
 };
 

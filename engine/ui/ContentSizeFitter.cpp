@@ -14,8 +14,8 @@ void ContentSizeFitter::SetLayout(Axis axis, const RectF&, const RectF& parent)
     AxisSizes sizes = LayoutRebuilder::SizesOf(Object(), axis);
     float size = fit == FitMode::MinSize ? sizes.min : sizes.preferred;
     Rect& r = Object().GetRect();
-    AxisOf(r.sizeDelta, axis)
-        = UiGeometry::SizeDeltaFor(size, AxisOf(r.anchorMin, axis), AxisOf(r.anchorMax, axis), AxisOf(parent.Size(), axis));
+    AxisOf(r.sizeDelta, axis) = UiGeometry::SizeDeltaFor(
+        size, AxisOf(r.anchorMin, axis), AxisOf(r.anchorMax, axis), AxisOf(parent.Size(), axis));
 }
 
 } // namespace norvash

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/ui/UiTypes.h"
 #include "engine/scene/Component.h"
 #include "engine/ui/LayoutSource.h"
+#include "engine/ui/UiTypes.h"
 
 #include <array>
 #include <string_view>
@@ -23,12 +23,11 @@ public:
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
 };
 
-template <>
-struct EnumNames<ContentSizeFitter::FitMode> {
-    static constexpr std::array values{
-        std::pair{std::string_view("Unconstrained"), ContentSizeFitter::FitMode::Unconstrained},
-        std::pair{std::string_view("MinSize"), ContentSizeFitter::FitMode::MinSize},
-        std::pair{std::string_view("PreferredSize"), ContentSizeFitter::FitMode::PreferredSize}};
+template <> struct EnumNames<ContentSizeFitter::FitMode> {
+    static constexpr std::array values { std::pair { std::string_view("Unconstrained"),
+                                             ContentSizeFitter::FitMode::Unconstrained },
+        std::pair { std::string_view("MinSize"), ContentSizeFitter::FitMode::MinSize },
+        std::pair { std::string_view("PreferredSize"), ContentSizeFitter::FitMode::PreferredSize } };
 };
 
 } // namespace norvash

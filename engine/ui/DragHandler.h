@@ -9,9 +9,9 @@ namespace norvash {
 class DragHandler {
 public:
     virtual ~DragHandler() = default;
-    virtual void OnBeginDrag(const PointerEvent&) {}
-    virtual void OnDrag(const PointerEvent&) {}
-    virtual void OnEndDrag(const PointerEvent&) {}
+    virtual void OnBeginDrag(const PointerEvent&) { }
+    virtual void OnDrag(const PointerEvent&) { }
+    virtual void OnEndDrag(const PointerEvent&) { }
 };
 
 } // namespace norvash

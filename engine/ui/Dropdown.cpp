@@ -15,8 +15,8 @@ namespace {
 void PlaceTopLeft(SceneObject& o, Vec2 topLeft, Vec2 size)
 {
     Rect& r = o.GetRect();
-    r.anchorMin = r.anchorMax = {0, 1};
-    r.pivot = {0, 1};
+    r.anchorMin = r.anchorMax = { 0, 1 };
+    r.pivot = { 0, 1 };
     r.anchoredPosition = topLeft;
     r.sizeDelta = size;
 }
@@ -71,7 +71,7 @@ void Dropdown::RefreshShownValue()
     if (UIText* t = captionText.Get())
         t->text = shown ? shown->text : "";
     if (UIImage* i = captionImage.Get()) {
-        i->sprite = shown ? shown->image : Sprite{};
+        i->sprite = shown ? shown->image : Sprite {};
         i->enabled = static_cast<bool>(i->sprite);
     }
 }
@@ -97,9 +97,9 @@ void Dropdown::Show()
 
     SceneObject& blocker = root.AddChild("Dropdown Blocker");
     Rect& br = blocker.GetRect();
-    br.anchorMin = {0, 0};
-    br.anchorMax = {1, 1};
-    br.sizeDelta = {0, 0};
+    br.anchorMin = { 0, 0 };
+    br.anchorMax = { 1, 1 };
+    br.sizeDelta = { 0, 0 };
     blocker.AddComponent<UIImage>().color = Color::Clear();
     blocker.AddComponent<DropdownBlocker>().owner = this;
     blocker_ = &blocker;
@@ -110,14 +110,14 @@ void Dropdown::Show()
     if (top - height < 0 && own.y + own.height + height <= screen.height)
         top = own.y + own.height + height;
     SceneObject& list = root.AddChild("Dropdown List");
-    PlaceTopLeft(list, {own.x, top - screen.height}, {own.width, height});
+    PlaceTopLeft(list, { own.x, top - screen.height }, { own.width, height });
     list.AddComponent<UIImage>().color = listColor;
     list_ = &list;
 
     for (size_t i = 0; i < options.size(); ++i) {
         const Option& option = options[i];
         SceneObject& item = list.AddChild("Item " + std::to_string(i));
-        PlaceTopLeft(item, {0, -itemHeight * static_cast<float>(i)}, {own.width, itemHeight});
+        PlaceTopLeft(item, { 0, -itemHeight * static_cast<float>(i) }, { own.width, itemHeight });
         item.AddComponent<UIImage>().color = static_cast<int>(i) == value_ ? selectedColor : itemColor;
         auto& handler = item.AddComponent<DropdownItem>();
         handler.owner = this;
@@ -125,7 +125,7 @@ void Dropdown::Show()
         float textLeft = 10;
         if (option.image) {
             SceneObject& picture = item.AddChild("Image");
-            PlaceTopLeft(picture, {4, -2}, {itemHeight - 4, itemHeight - 4});
+            PlaceTopLeft(picture, { 4, -2 }, { itemHeight - 4, itemHeight - 4 });
             auto& image = picture.AddComponent<UIImage>();
             image.sprite = option.image;
             image.preserveAspect = true;
@@ -134,7 +134,7 @@ void Dropdown::Show()
         }
         if (!option.text.empty()) {
             SceneObject& label = item.AddChild("Text");
-            PlaceTopLeft(label, {textLeft, 0}, {own.width - textLeft - 4, itemHeight});
+            PlaceTopLeft(label, { textLeft, 0 }, { own.width - textLeft - 4, itemHeight });
             auto& text = label.AddComponent<UIText>();
             text.text = option.text;
             text.fontSize = fontSize;
@@ -149,7 +149,7 @@ void Dropdown::Show()
 void Dropdown::Hide()
 {
     // Out of sight and reach at once; freed at the end of the frame.
-    for (Handle<SceneObject>* h : {&list_, &blocker_}) {
+    for (Handle<SceneObject>* h : { &list_, &blocker_ }) {
         if (SceneObject* o = h->Get()) {
             o->SetActive(false);
             o->Destroy();
@@ -158,7 +158,10 @@ void Dropdown::Hide()
     }
 }
 
-void Dropdown::OnDestroy() { Hide(); }
+void Dropdown::OnDestroy()
+{
+    Hide();
+}
 
 void DropdownItem::OnPointerClick(const PointerEvent&)
 {

@@ -37,10 +37,10 @@ public:
     // The look of the list, in canvas units.
     float itemHeight = 40;
     float fontSize = 16;
-    Color listColor{1, 1, 1, 1};
-    Color itemColor{1, 1, 1, 1};
-    Color selectedColor{0.78f, 0.85f, 1, 1};
-    Color textColor{0.1f, 0.1f, 0.1f, 1};
+    Color listColor { 1, 1, 1, 1 };
+    Color itemColor { 1, 1, 1, 1 };
+    Color selectedColor { 0.78f, 0.85f, 1, 1 };
+    Color textColor { 0.1f, 0.1f, 0.1f, 1 };
 
     int Value() const { return value_; }
     // Limited to the options (0 when there are none).

@@ -10,6 +10,7 @@
 #include "engine/ui/PointerHandler.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollHandler.h"
+#include "engine/ui/UiCast.h"
 #include "engine/ui/UiPainter.h"
 
 #include <algorithm>
@@ -20,23 +21,23 @@ namespace norvash {
 namespace {
 
 void CollectHits(SceneObject& object, const RectF& parent, float scale, Vec2 point, std::optional<RectF> clip,
-                 std::vector<EventSystem::Hit>& out)
+    std::vector<EventSystem::Hit>& out)
 {
     if (!object.ActiveSelf())
         return;
     RectF own = object.HasRect() ? object.GetRect().Compute(parent) : parent;
     if (const Canvas* canvas = object.GetComponent<Canvas>())
         own = canvas->CanvasRect();
-    RectF pixels{own.x * scale, own.y * scale, own.width * scale, own.height * scale};
+    RectF pixels { own.x * scale, own.y * scale, own.width * scale, own.height * scale };
     bool inside = pixels.Contains(point) && (!clip || clip->Contains(point));
     bool masked = false;
     for (const auto& c : object.Components()) {
         if (!c->enabled)
             continue;
-        if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+        if (auto* g = UiCast<Graphic>::From(c.get())) {
             if (g->raycastTarget && inside)
-                out.push_back({g, &object});
-        } else if (dynamic_cast<RectMask*>(c.get())) {
+                out.push_back({ g, &object });
+        } else if (UiCast<RectMask>::From(c.get())) {
             masked = true;
         }
     }
@@ -46,21 +47,19 @@ void CollectHits(SceneObject& object, const RectF& parent, float scale, Vec2 poi
         CollectHits(*child, own, scale, point, clip, out);
 }
 
-template <class Interface>
-Component* Nearest(SceneObject* object)
+template <class Interface> Component* Nearest(SceneObject* object)
 {
     for (SceneObject* o = object; o; o = o->Parent())
         for (const auto& c : o->Components())
-            if (c->IsActiveAndEnabled() && dynamic_cast<Interface*>(c.get()))
+            if (UiCast<Interface>::From(c.get()) && c->IsActiveAndEnabled())
                 return c.get();
     return nullptr;
 }
 
-template <class Interface>
-Interface* As(const Handle<Component>& handle)
+template <class Interface> Interface* As(const Handle<Component>& handle)
 {
     Component* c = handle.Get();
-    return c ? dynamic_cast<Interface*>(c) : nullptr;
+    return c ? UiCast<Interface>::From(c) : nullptr;
 }
 
 } // namespace
@@ -129,7 +128,7 @@ void EventSystem::UpdateHover(SceneObject* target, const PointerEvent& event)
     auto deliver = [&](SceneObject* o, bool enter) {
         for (size_t i = 0; i < o->Components().size(); ++i) {
             Component* c = o->Components()[i].get();
-            if (auto* h = dynamic_cast<PointerHandler*>(c); h && c->IsActiveAndEnabled())
+            if (auto* h = UiCast<PointerHandler>::From(c); h && c->IsActiveAndEnabled())
                 enter ? h->OnPointerEnter(event) : h->OnPointerExit(event);
         }
     };
@@ -149,7 +148,7 @@ void EventSystem::Process()
     Vec2 pos = Input::PointerPosition();
     SceneObject* target = Raycast(pos);
     Handle<SceneObject> targetHandle(target);
-    PointerEvent event{pos, pressPosition_, pos - lastPosition_, target};
+    PointerEvent event { pos, pressPosition_, pos - lastPosition_, target };
     UpdateHover(target, event);
     target = targetHandle.Get();
     event.hovered = target;
@@ -199,8 +198,8 @@ void EventSystem::Process()
     if (float wheel = Input::WheelDelta(); wheel != 0)
         if (Component* c = Nearest<ScrollHandler>(targetHandle.Get())) {
             PointerEvent scroll = event;
-            scroll.delta = {0, wheel};
-            dynamic_cast<ScrollHandler*>(c)->OnScroll(scroll);
+            scroll.delta = { 0, wheel };
+            UiCast<ScrollHandler>::From(c)->OnScroll(scroll);
         }
     lastPosition_ = pos;
 }

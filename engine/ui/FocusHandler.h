@@ -7,8 +7,8 @@ namespace norvash {
 class FocusHandler {
 public:
     virtual ~FocusHandler() = default;
-    virtual void OnSelect() {}
-    virtual void OnDeselect() {}
+    virtual void OnSelect() { }
+    virtual void OnDeselect() { }
 };
 
 } // namespace norvash

@@ -9,7 +9,10 @@ namespace norvash {
 
 namespace {
 
-int CeilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
+int CeilDiv(int a, int b)
+{
+    return b <= 0 ? 0 : (a + b - 1) / b;
+}
 
 } // namespace
 
@@ -69,7 +72,7 @@ void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
         // Sizes first; positions once the height is known, in the vertical pass.
         for (SceneObject* child : Children()) {
             Rect& r = child->GetRect();
-            r.anchorMin = r.anchorMax = {0, 1};
+            r.anchorMin = r.anchorMax = { 0, 1 };
             r.sizeDelta = cellSize;
         }
         return;
@@ -81,7 +84,7 @@ void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     int rows = CeilDiv(n, columns);
     if (constraint == Constraint::FixedRowCount)
         rows = std::max(1, std::min(rows, constraintCount));
-    Vec2 required{columns * cellSize.x + (columns - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y};
+    Vec2 required { columns * cellSize.x + (columns - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y };
     float startX = StartOffset(Axis::Horizontal, required.x, own.width);
     float startY = StartOffset(Axis::Vertical, required.y, own.height);
     for (int i = 0; i < n; ++i) {

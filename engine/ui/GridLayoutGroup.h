@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ui/UiTypes.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/UiTypes.h"
 
 #include <array>
 #include <string_view>
@@ -15,7 +15,7 @@ class GridLayoutGroup : public LayoutGroup {
 public:
     enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
 
-    Vec2 cellSize{100, 100};
+    Vec2 cellSize { 100, 100 };
     Vec2 spacing;
     Constraint constraint = Constraint::Flexible;
     int constraintCount = 2;
@@ -27,12 +27,11 @@ private:
     int ColumnsFor(float width) const;
 };
 
-template <>
-struct EnumNames<GridLayoutGroup::Constraint> {
-    static constexpr std::array values{
-        std::pair{std::string_view("Flexible"), GridLayoutGroup::Constraint::Flexible},
-        std::pair{std::string_view("FixedColumnCount"), GridLayoutGroup::Constraint::FixedColumnCount},
-        std::pair{std::string_view("FixedRowCount"), GridLayoutGroup::Constraint::FixedRowCount}};
+template <> struct EnumNames<GridLayoutGroup::Constraint> {
+    static constexpr std::array values { std::pair {
+                                             std::string_view("Flexible"), GridLayoutGroup::Constraint::Flexible },
+        std::pair { std::string_view("FixedColumnCount"), GridLayoutGroup::Constraint::FixedColumnCount },
+        std::pair { std::string_view("FixedRowCount"), GridLayoutGroup::Constraint::FixedRowCount } };
 };
 
 } // namespace norvash

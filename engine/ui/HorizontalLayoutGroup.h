@@ -9,8 +9,7 @@ class HorizontalLayoutGroup : public LinearLayoutGroup {
 public:
     HorizontalLayoutGroup()
         : LinearLayoutGroup(false)
-    {
-    }
+    { }
 };
 
 } // namespace norvash

@@ -15,7 +15,10 @@ namespace norvash {
 
 namespace {
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 size_t CodePoints(std::string_view s)
 {
@@ -120,7 +123,8 @@ void InputField::Insert(std::string_view typed)
 {
     std::string add = Printable(typed);
     if (characterLimit > 0) {
-        size_t room = static_cast<size_t>(characterLimit) - std::min(CodePoints(text_), static_cast<size_t>(characterLimit));
+        size_t room
+            = static_cast<size_t>(characterLimit) - std::min(CodePoints(text_), static_cast<size_t>(characterLimit));
         size_t end = 0, count = 0;
         while (end < add.size() && count < room) {
             end = NextBoundary(add, end);
@@ -183,8 +187,8 @@ void InputField::Update()
         OnDeselect();
         return;
     }
-    bool control = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl) ||
-                   Input::GetKey(KeyCode::LeftMeta) || Input::GetKey(KeyCode::RightMeta);
+    bool control = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl)
+        || Input::GetKey(KeyCode::LeftMeta) || Input::GetKey(KeyCode::RightMeta);
     if (!Input::TextTyped().empty() && !control)
         Insert(Input::TextTyped());
     if (control && Input::GetKeyDown(KeyCode::V))
@@ -224,18 +228,18 @@ void InputField::DrawGraphic(UiPainter& painter, const RectF&, float scaleFactor
     std::string shown = DisplayText();
     size_t at = contentType == ContentType::Password ? CodePoints(std::string_view(text_).substr(0, caret_)) : caret_;
     if (shown != caretMeasuredText_ || at != caretMeasuredAt_) {
-        caretX_ = r->Measure({std::string_view(shown).substr(0, at), t->font, pixelSize, 0, TextJustify::Left}).x;
+        caretX_ = r->Measure({ std::string_view(shown).substr(0, at), t->font, pixelSize, 0, TextJustify::Left }).x;
         caretMeasuredText_ = shown;
         caretMeasuredAt_ = at;
     }
-    float full = shown.empty() ? 0 : r->Measure({shown, t->font, pixelSize, 0, TextJustify::Left}).x;
+    float full = shown.empty() ? 0 : r->Measure({ shown, t->font, pixelSize, 0, TextJustify::Left }).x;
     RectF box = t->Object().GetRect().computed;
-    RectF px{box.x * scaleFactor, box.y * scaleFactor, box.width * scaleFactor, box.height * scaleFactor};
+    RectF px { box.x * scaleFactor, box.y * scaleFactor, box.width * scaleFactor, box.height * scaleFactor };
     Vec2 f = AnchorFraction(t->alignment);
     float lineHeight = r->LineHeight(t->font, pixelSize);
     float x = std::round(px.x + (px.width - full) * f.x + caretX_);
     float y = std::round(px.y + (px.height - lineHeight) * f.y);
-    painter.FillRect({x, y, std::max(1.0f, std::round(scaleFactor * 1.5f)), lineHeight}, caretColor);
+    painter.FillRect({ x, y, std::max(1.0f, std::round(scaleFactor * 1.5f)), lineHeight }, caretColor);
 }
 
 } // namespace norvash

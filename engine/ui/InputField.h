@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/ui/UiTypes.h"
 #include "engine/core/Color.h"
 #include "engine/scene/Action.h"
 #include "engine/scene/Handle.h"
 #include "engine/ui/FocusHandler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerHandler.h"
+#include "engine/ui/UiTypes.h"
 
 #include <array>
 #include <string>
@@ -81,11 +81,9 @@ private:
     float caretX_ = 0;
 };
 
-template <>
-struct EnumNames<InputField::ContentType> {
-    static constexpr std::array values{
-        std::pair{std::string_view("Standard"), InputField::ContentType::Standard},
-        std::pair{std::string_view("Password"), InputField::ContentType::Password}};
+template <> struct EnumNames<InputField::ContentType> {
+    static constexpr std::array values { std::pair { std::string_view("Standard"), InputField::ContentType::Standard },
+        std::pair { std::string_view("Password"), InputField::ContentType::Password } };
 };
 
 } // namespace norvash

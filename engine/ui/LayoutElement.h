@@ -19,8 +19,8 @@ public:
 
     AxisSizes LayoutSizes(Axis axis) const override
     {
-        return axis == Axis::Horizontal ? AxisSizes{minWidth, preferredWidth, flexibleWidth}
-                                        : AxisSizes{minHeight, preferredHeight, flexibleHeight};
+        return axis == Axis::Horizontal ? AxisSizes { minWidth, preferredWidth, flexibleWidth }
+                                        : AxisSizes { minHeight, preferredHeight, flexibleHeight };
     }
     int LayoutPriority() const override { return priority; }
 };

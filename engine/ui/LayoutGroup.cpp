@@ -31,7 +31,7 @@ float LayoutGroup::StartOffset(Axis axis, float requiredWithoutPadding, float av
 void LayoutGroup::SetChildAlongAxis(SceneObject& child, Axis axis, float pos, float size)
 {
     Rect& r = child.GetRect();
-    r.anchorMin = r.anchorMax = {0, 1};
+    r.anchorMin = r.anchorMax = { 0, 1 };
     AxisOf(r.sizeDelta, axis) = size;
     float pivot = AxisOf(r.pivot, axis);
     AxisOf(r.anchoredPosition, axis) = axis == Axis::Horizontal ? pos + size * pivot : -pos - size * (1 - pivot);

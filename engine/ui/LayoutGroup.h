@@ -36,7 +36,7 @@ protected:
     static void SetChildAlongAxis(SceneObject& child, Axis axis, float pos);
     void SetTotals(Axis axis, float min, float preferred, float flexible)
     {
-        totals_[static_cast<int>(axis)] = {min, preferred, flexible};
+        totals_[static_cast<int>(axis)] = { min, preferred, flexible };
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiCast.h"
 #include "engine/ui/UiGeometry.h"
 
 #include <algorithm>
@@ -11,7 +12,10 @@ namespace norvash {
 
 namespace {
 
-bool Participates(const Component& c) { return c.enabled; }
+bool Participates(const Component& c)
+{
+    return c.enabled;
+}
 
 void GatherInput(SceneObject& object, Axis axis)
 {
@@ -20,7 +24,7 @@ void GatherInput(SceneObject& object, Axis axis)
     for (const auto& child : object.Children())
         GatherInput(*child, axis);
     for (const auto& c : object.Components())
-        if (auto* source = dynamic_cast<LayoutSource*>(c.get()); source && Participates(*c))
+        if (auto* source = UiCast<LayoutSource>::From(c.get()); source && Participates(*c))
             source->CalculateLayoutInput(axis);
 }
 
@@ -39,7 +43,7 @@ void SetLayout(SceneObject& object, const RectF& parent, Axis axis, std::vector<
     for (int pass = 0; pass < 2; ++pass) {
         bool selfPass = pass == 0;
         for (const auto& c : object.Components()) {
-            auto* controller = dynamic_cast<LayoutController*>(c.get());
+            auto* controller = UiCast<LayoutController>::From(c.get());
             if (!controller || !Participates(*c) || controller->ControlsSelf() != selfPass)
                 continue;
             controller->SetLayout(axis, own, parent);
@@ -61,16 +65,16 @@ AxisSizes LayoutRebuilder::SizesOf(const SceneObject& object, Axis axis)
 {
     // Each size separately: the highest priority among the sources that give it, the largest
     // among equals.
-    float value[3] = {0, 0, 0};
-    int best[3] = {0, 0, 0};
-    bool given[3] = {false, false, false};
+    float value[3] = { 0, 0, 0 };
+    int best[3] = { 0, 0, 0 };
+    bool given[3] = { false, false, false };
     for (const auto& c : object.Components()) {
-        auto* source = dynamic_cast<const LayoutSource*>(c.get());
+        auto* source = UiCast<LayoutSource>::From(c.get());
         if (!source || !Participates(*c))
             continue;
         int priority = source->LayoutPriority();
         AxisSizes s = source->LayoutSizes(axis);
-        float v[3] = {s.min, s.preferred, s.flexible};
+        float v[3] = { s.min, s.preferred, s.flexible };
         for (int i = 0; i < 3; ++i) {
             if (v[i] < 0 || (given[i] && priority < best[i]))
                 continue;
@@ -79,7 +83,7 @@ AxisSizes LayoutRebuilder::SizesOf(const SceneObject& object, Axis axis)
             given[i] = true;
         }
     }
-    return {value[0], std::max(value[0], value[1]), value[2]};
+    return { value[0], std::max(value[0], value[1]), value[2] };
 }
 
 void LayoutRebuilder::ForceRebuild(SceneObject& root)
@@ -88,8 +92,10 @@ void LayoutRebuilder::ForceRebuild(SceneObject& root)
     if (Canvas* canvas = root.GetComponent<Canvas>())
         canvas->SetScreenSize(canvas->ScreenSize()); // Keeps the canvas object's rectangle on the screen.
     RectF parent = UiGeometry::ParentRectFor(root);
+    float scale = UiGeometry::ScaleOf(root);
+    passScale_ = scale > 0 ? scale : 1;
     std::vector<LayoutController*> visited;
-    for (Axis axis : {Axis::Horizontal, Axis::Vertical}) {
+    for (Axis axis : { Axis::Horizontal, Axis::Vertical }) {
         GatherInput(root, axis);
         SetLayout(root, parent, axis, visited);
     }

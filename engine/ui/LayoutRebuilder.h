@@ -21,9 +21,13 @@ public:
 
     // Rebuilds performed since start-up (benchmarks read it).
     static long RebuildCount() { return rebuilds_; }
+    // The canvas scale factor of the rebuild under way (or the last one), so that layout
+    // sources need not look for their canvas.
+    static float PassScale() { return passScale_; }
 
 private:
     static inline long rebuilds_ = 0;
+    static inline float passScale_ = 1;
 };
 
 } // namespace norvash

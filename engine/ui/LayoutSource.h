@@ -21,7 +21,7 @@ struct AxisSizes {
 class LayoutSource {
 public:
     virtual ~LayoutSource() = default;
-    virtual void CalculateLayoutInput(Axis) {}
+    virtual void CalculateLayoutInput(Axis) { }
     virtual AxisSizes LayoutSizes(Axis axis) const = 0;
     // Among the sources on one object that give a size, those of the highest priority decide.
     virtual int LayoutPriority() const { return 0; }
@@ -38,7 +38,7 @@ public:
     // own: the object's rectangle in canvas units as it stands; parent: its parent's.
     virtual void SetLayout(Axis axis, const RectF& own, const RectF& parent) = 0;
     // After a whole rebuild that reached this controller.
-    virtual void OnLayoutComplete() {}
+    virtual void OnLayoutComplete() { }
 };
 
 } // namespace norvash

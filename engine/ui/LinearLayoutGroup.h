@@ -23,8 +23,7 @@ public:
 protected:
     explicit LinearLayoutGroup(bool vertical)
         : vertical_(vertical)
-    {
-    }
+    { }
     LinearLayoutGroup(const LinearLayoutGroup&) = default;
 
 private:

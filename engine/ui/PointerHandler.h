@@ -13,11 +13,11 @@ namespace norvash {
 class PointerHandler {
 public:
     virtual ~PointerHandler() = default;
-    virtual void OnPointerDown(const PointerEvent&) {}
-    virtual void OnPointerUp(const PointerEvent&) {}
-    virtual void OnPointerClick(const PointerEvent&) {}
-    virtual void OnPointerEnter(const PointerEvent&) {}
-    virtual void OnPointerExit(const PointerEvent&) {}
+    virtual void OnPointerDown(const PointerEvent&) { }
+    virtual void OnPointerUp(const PointerEvent&) { }
+    virtual void OnPointerClick(const PointerEvent&) { }
+    virtual void OnPointerEnter(const PointerEvent&) { }
+    virtual void OnPointerExit(const PointerEvent&) { }
 };
 
 } // namespace norvash

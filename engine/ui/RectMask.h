@@ -6,6 +6,6 @@ namespace norvash {
 
 // Clips the drawing of its object's children to the object's rectangle, and hides the parts
 // outside it from the pointer (a scroll view's viewport carries one).
-class RectMask : public Component {};
+class RectMask : public Component { };
 
 } // namespace norvash

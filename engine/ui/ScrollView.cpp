@@ -19,13 +19,13 @@ Vec2 ScrollView::NormalizedPosition() const
 {
     RectF view, c;
     if (!Bounds(view, c))
-        return {0, 0};
+        return { 0, 0 };
     auto along = [](float viewMin, float viewSize, float contentMin, float contentSize) {
         if (contentSize <= viewSize)
             return viewMin > contentMin ? 1.0f : 0.0f;
         return (viewMin - contentMin) / (contentSize - viewSize);
     };
-    return {along(view.x, view.width, c.x, c.width), along(view.y, view.height, c.y, c.height)};
+    return { along(view.x, view.width, c.x, c.width), along(view.y, view.height, c.y, c.height) };
 }
 
 void ScrollView::MoveContent(Vec2 offset)
@@ -101,7 +101,7 @@ void ScrollView::OnDrag(const PointerEvent& event)
         return;
     float scale = UiGeometry::ScaleOf(Object());
     Vec2 moved = (event.position - dragStartPointer_) / (scale > 0 ? scale : 1);
-    Vec2 target = dragStartContent_ + Vec2{horizontal ? moved.x : 0, vertical ? moved.y : 0};
+    Vec2 target = dragStartContent_ + Vec2 { horizontal ? moved.x : 0, vertical ? moved.y : 0 };
     Vec2 current = content->GetRect().anchoredPosition;
     Vec2 offset = target - current;
     if (!horizontal)
@@ -119,7 +119,7 @@ void ScrollView::OnScroll(const PointerEvent& event)
     pending_.reset();
     // A wheel step away from the user shows what lies above: the content moves down.
     float step = event.delta.y * scrollSensitivity;
-    MoveContent(vertical ? Vec2{0, -step} : Vec2{step, 0});
+    MoveContent(vertical ? Vec2 { 0, -step } : Vec2 { step, 0 });
     Clamp();
 }
 

@@ -35,7 +35,7 @@ public:
     void OnBeginDrag(const PointerEvent& event) override;
     void OnDrag(const PointerEvent& event) override;
     void OnScroll(const PointerEvent& event) override;
-    void SetLayout(Axis, const RectF&, const RectF&) override {}
+    void SetLayout(Axis, const RectF&, const RectF&) override { }
     void OnLayoutComplete() override;
 
 private:

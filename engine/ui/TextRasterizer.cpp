@@ -2,6 +2,9 @@
 
 namespace norvash {
 
-void TextRasterizer::Install(std::unique_ptr<TextRasterizer> rasterizer) { current_ = std::move(rasterizer); }
+void TextRasterizer::Install(std::unique_ptr<TextRasterizer> rasterizer)
+{
+    current_ = std::move(rasterizer);
+}
 
 } // namespace norvash

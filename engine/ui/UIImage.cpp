@@ -1,19 +1,22 @@
 #include "engine/ui/UIImage.h"
 
 #include "engine/scene/SceneObject.h"
-#include "engine/ui/UiGeometry.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/UiPainter.h"
 
 #include <algorithm>
 
 namespace norvash {
 
-void UIImage::SetFillAmount(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void UIImage::SetFillAmount(float amount)
+{
+    fillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 UIImage::Placement UIImage::Place(const RectF& pixels) const
 {
     RectF dest = pixels;
-    RectF src = sprite ? sprite.rect : RectF{0, 0, 1, 1};
+    RectF src = sprite ? sprite.rect : RectF { 0, 0, 1, 1 };
     if (preserveAspect && sprite && src.width > 0 && src.height > 0 && dest.width > 0 && dest.height > 0) {
         float aspect = src.width / src.height;
         if (dest.width / dest.height > aspect) {
@@ -48,7 +51,7 @@ UIImage::Placement UIImage::Place(const RectF& pixels) const
             src.height -= srcCut;
         }
     }
-    return {dest, src};
+    return { dest, src };
 }
 
 void UIImage::DrawGraphic(UiPainter& painter, const RectF& pixels, float)
@@ -66,8 +69,8 @@ AxisSizes UIImage::LayoutSizes(Axis axis) const
 {
     if (!sprite)
         return {};
-    float scale = HasObject() ? UiGeometry::ScaleOf(Object()) : 1.0f;
-    return {0, AxisOf(sprite.rect.Size(), axis) / scale, 0};
+    float scale = LayoutRebuilder::PassScale();
+    return { 0, AxisOf(sprite.rect.Size(), axis) / scale, 0 };
 }
 
 } // namespace norvash

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/ui/UiTypes.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutSource.h"
+#include "engine/ui/UiTypes.h"
 
 #include <array>
 #include <string_view>
@@ -45,22 +45,19 @@ public:
     Placement Place(const RectF& pixels) const;
 };
 
-template <>
-struct EnumNames<UIImage::Type> {
-    static constexpr std::array values{std::pair{std::string_view("Simple"), UIImage::Type::Simple},
-                                       std::pair{std::string_view("Filled"), UIImage::Type::Filled}};
+template <> struct EnumNames<UIImage::Type> {
+    static constexpr std::array values { std::pair { std::string_view("Simple"), UIImage::Type::Simple },
+        std::pair { std::string_view("Filled"), UIImage::Type::Filled } };
 };
-template <>
-struct EnumNames<UIImage::FillMethod> {
-    static constexpr std::array values{std::pair{std::string_view("Horizontal"), UIImage::FillMethod::Horizontal},
-                                       std::pair{std::string_view("Vertical"), UIImage::FillMethod::Vertical}};
+template <> struct EnumNames<UIImage::FillMethod> {
+    static constexpr std::array values { std::pair { std::string_view("Horizontal"), UIImage::FillMethod::Horizontal },
+        std::pair { std::string_view("Vertical"), UIImage::FillMethod::Vertical } };
 };
-template <>
-struct EnumNames<UIImage::FillOrigin> {
-    static constexpr std::array values{std::pair{std::string_view("Left"), UIImage::FillOrigin::Left},
-                                       std::pair{std::string_view("Right"), UIImage::FillOrigin::Right},
-                                       std::pair{std::string_view("Bottom"), UIImage::FillOrigin::Bottom},
-                                       std::pair{std::string_view("Top"), UIImage::FillOrigin::Top}};
+template <> struct EnumNames<UIImage::FillOrigin> {
+    static constexpr std::array values { std::pair { std::string_view("Left"), UIImage::FillOrigin::Left },
+        std::pair { std::string_view("Right"), UIImage::FillOrigin::Right },
+        std::pair { std::string_view("Bottom"), UIImage::FillOrigin::Bottom },
+        std::pair { std::string_view("Top"), UIImage::FillOrigin::Top } };
 };
 
 } // namespace norvash

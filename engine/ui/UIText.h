@@ -48,6 +48,7 @@ private:
     };
     bool Matches(const Key& key, float pixelSize, float wrapWidth, TextJustify justify) const;
     float Scale() const;
+    Vec2 Measure(float width, float scale) const;
 
     std::shared_ptr<Texture> texture_;
     Key rendered_;

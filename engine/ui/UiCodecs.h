@@ -10,13 +10,12 @@
 namespace norvash {
 
 // Padding as [left, right, top, bottom], or one number for all four.
-template <>
-struct FieldCodec<Padding> {
+template <> struct FieldCodec<Padding> {
     static void Read(const nlohmann::json& j, Padding& out, TemplateReader& reader)
     {
         if (j.is_number()) {
             float v = j.get<float>();
-            out = {v, v, v, v};
+            out = { v, v, v, v };
             return;
         }
         if (!j.is_array() || j.size() != 4)
@@ -24,14 +23,13 @@ struct FieldCodec<Padding> {
         for (const auto& v : j)
             if (!v.is_number())
                 reader.Fail("expected [left, right, top, bottom]");
-        out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+        out = { j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>() };
     }
-    static void Remap(Padding&, const RemapTable&) {}
+    static void Remap(Padding&, const RemapTable&) { }
 };
 
 // Drop-down options: each a text, or {"text": ..., "image": sprite}.
-template <>
-struct FieldCodec<std::vector<Dropdown::Option>> {
+template <> struct FieldCodec<std::vector<Dropdown::Option>> {
     static void Read(const nlohmann::json& j, std::vector<Dropdown::Option>& out, TemplateReader& reader)
     {
         if (!j.is_array())
@@ -56,7 +54,7 @@ struct FieldCodec<std::vector<Dropdown::Option>> {
             out.push_back(std::move(option));
         }
     }
-    static void Remap(std::vector<Dropdown::Option>&, const RemapTable&) {}
+    static void Remap(std::vector<Dropdown::Option>&, const RemapTable&) { }
 };
 
 } // namespace norvash

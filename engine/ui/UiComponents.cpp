@@ -18,8 +18,7 @@ namespace norvash {
 
 namespace {
 
-template <class T>
-void RegisterLinear(const char* name)
+template <class T> void RegisterLinear(const char* name)
 {
     ComponentRegistry::Register<T>(name)
         .Field("padding", &T::padding)
@@ -35,7 +34,9 @@ void RegisterLinear(const char* name)
 
 void RegisterUiComponents()
 {
-    ComponentRegistry::Register<Canvas>("Canvas").Field("scaleFactor", &Canvas::scaleFactor).Field("sortOrder", &Canvas::sortOrder);
+    ComponentRegistry::Register<Canvas>("Canvas")
+        .Field("scaleFactor", &Canvas::scaleFactor)
+        .Field("sortOrder", &Canvas::sortOrder);
     ComponentRegistry::Register<UIImage>("UIImage")
         .Field("enabled", &UIImage::enabled)
         .Field("color", &UIImage::color)
@@ -101,7 +102,9 @@ void RegisterUiComponents()
         .Field("textColor", &Dropdown::textColor)
         .Method("Show", &Dropdown::Show)
         .Method("Hide", &Dropdown::Hide);
-    ComponentRegistry::Register<DropdownItem>("DropdownItem").Field("owner", &DropdownItem::owner).Field("index", &DropdownItem::index);
+    ComponentRegistry::Register<DropdownItem>("DropdownItem")
+        .Field("owner", &DropdownItem::owner)
+        .Field("index", &DropdownItem::index);
     ComponentRegistry::Register<DropdownBlocker>("DropdownBlocker").Field("owner", &DropdownBlocker::owner);
     ComponentRegistry::Register<ScrollView>("ScrollView")
         .Field("content", &ScrollView::content)

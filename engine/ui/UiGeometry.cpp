@@ -9,13 +9,13 @@ RectF UiGeometry::CanvasRectOf(const SceneObject& object)
 {
     if (const Canvas* canvas = object.GetComponent<Canvas>())
         return canvas->CanvasRect();
-    RectF parent = object.Parent() ? CanvasRectOf(*object.Parent()) : RectF{};
+    RectF parent = object.Parent() ? CanvasRectOf(*object.Parent()) : RectF {};
     return object.HasRect() ? object.GetRect().Compute(parent) : parent;
 }
 
 RectF UiGeometry::ParentRectFor(const SceneObject& child)
 {
-    return child.Parent() ? CanvasRectOf(*child.Parent()) : RectF{};
+    return child.Parent() ? CanvasRectOf(*child.Parent()) : RectF {};
 }
 
 float UiGeometry::ScaleOf(const SceneObject& object)
@@ -28,7 +28,7 @@ RectF UiGeometry::PixelRectOf(const SceneObject& object)
 {
     RectF r = CanvasRectOf(object);
     float s = ScaleOf(object);
-    return {r.x * s, r.y * s, r.width * s, r.height * s};
+    return { r.x * s, r.y * s, r.width * s, r.height * s };
 }
 
 } // namespace norvash

@@ -12,7 +12,7 @@ RectF Intersect(const RectF& a, const RectF& b)
     float y0 = std::max(a.y, b.y);
     float x1 = std::min(a.x + a.width, b.x + b.width);
     float y1 = std::min(a.y + a.height, b.y + b.height);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    return { x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0) };
 }
 
 void UiPainter::FillRect(const RectF& pixels, Color color)
@@ -26,7 +26,7 @@ void UiPainter::DrawTexture(const Texture& texture, const RectF& source, const R
 {
     if (tint.a <= 0 || pixels.width <= 0 || pixels.height <= 0 || source.width <= 0 || source.height <= 0)
         return;
-    RectF topDown{source.x, texture.Height() - source.y - source.height, source.width, source.height};
+    RectF topDown { source.x, texture.Height() - source.y - source.height, source.width, source.height };
     device_.DrawTexture(texture, topDown, ToDevice(pixels), tint);
 }
 

@@ -18,8 +18,7 @@ public:
     UiPainter(RenderDevice& device, float screenHeight)
         : device_(device)
         , screenHeight_(screenHeight)
-    {
-    }
+    { }
 
     void FillRect(const RectF& pixels, Color color);
     // source: texels with the origin at the bottom left, as sprite rectangles are.
@@ -30,7 +29,10 @@ public:
     void RestoreClip(const std::optional<RectF>& clip);
     const std::optional<RectF>& Clip() const { return clip_; }
 
-    RectF ToDevice(const RectF& pixels) const { return {pixels.x, screenHeight_ - pixels.y - pixels.height, pixels.width, pixels.height}; }
+    RectF ToDevice(const RectF& pixels) const
+    {
+        return { pixels.x, screenHeight_ - pixels.y - pixels.height, pixels.width, pixels.height };
+    }
 
 private:
     RenderDevice& device_;

@@ -9,8 +9,7 @@ class VerticalLayoutGroup : public LinearLayoutGroup {
 public:
     VerticalLayoutGroup()
         : LinearLayoutGroup(true)
-    {
-    }
+    { }
 };
 
 } // namespace norvash

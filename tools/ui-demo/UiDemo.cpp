@@ -45,7 +45,7 @@ int main(int argc, char** argv)
             char x = 0, rest = 0;
             if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w <= 0 || h <= 0)
                 throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for instance 540x960");
-            options.screenSize = Vec2{float(w), float(h)};
+            options.screenSize = Vec2 { float(w), float(h) };
         }
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     if (options.headless)
         options.fixedStep = 1.0 / 30;
     if (!screenshot.empty()) {
-        options.screenshots.push_back({at, screenshot});
+        options.screenshots.push_back({ at, screenshot });
         options.quitAfterScreenshots = true;
     }
     if (resources.empty()) {

@@ -17,40 +17,42 @@ TEST(HtmlColor, ParsesHexFormsAndNames)
         const char* text;
         std::optional<Color> expected;
     };
-    auto rgba = [](int r, int g, int b, int a = 255) { return Color{r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; };
+    auto rgba = [](int r, int g, int b, int a = 255) {
+        return Color { r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f };
+    };
     const Case cases[] = {
-        {"#f00", rgba(255, 0, 0)},
-        {"#F0A8", rgba(255, 0, 170, 136)},
-        {"#12abEF", rgba(0x12, 0xab, 0xef)},
-        {"#12abef80", rgba(0x12, 0xab, 0xef, 0x80)},
-        {"#000", rgba(0, 0, 0)},
-        {"red", rgba(255, 0, 0)},
-        {"Cyan", rgba(0, 255, 255)},
-        {"darkblue", rgba(0, 0, 160)},
-        {"lightblue", rgba(173, 216, 230)},
-        {"grey", rgba(128, 128, 128)},
-        {"gray", rgba(128, 128, 128)},
-        {"magenta", rgba(255, 0, 255)},
-        {"fuchsia", rgba(255, 0, 255)},
-        {"orange", rgba(255, 165, 0)},
-        {"teal", rgba(0, 128, 128)},
-        {"aqua", rgba(0, 255, 255)},
-        {"", std::nullopt},
-        {"#", std::nullopt},
-        {"#12", std::nullopt},
-        {"#12345", std::nullopt},
-        {"#1234567", std::nullopt},
-        {"#123456789", std::nullopt},
-        {"#ggg", std::nullopt},
-        {"f00", std::nullopt},
-        {"reddish", std::nullopt},
-        {" red", std::nullopt},
+        { "#f00", rgba(255, 0, 0) },
+        { "#F0A8", rgba(255, 0, 170, 136) },
+        { "#12abEF", rgba(0x12, 0xab, 0xef) },
+        { "#12abef80", rgba(0x12, 0xab, 0xef, 0x80) },
+        { "#000", rgba(0, 0, 0) },
+        { "red", rgba(255, 0, 0) },
+        { "Cyan", rgba(0, 255, 255) },
+        { "darkblue", rgba(0, 0, 160) },
+        { "lightblue", rgba(173, 216, 230) },
+        { "grey", rgba(128, 128, 128) },
+        { "gray", rgba(128, 128, 128) },
+        { "magenta", rgba(255, 0, 255) },
+        { "fuchsia", rgba(255, 0, 255) },
+        { "orange", rgba(255, 165, 0) },
+        { "teal", rgba(0, 128, 128) },
+        { "aqua", rgba(0, 255, 255) },
+        { "", std::nullopt },
+        { "#", std::nullopt },
+        { "#12", std::nullopt },
+        { "#12345", std::nullopt },
+        { "#1234567", std::nullopt },
+        { "#123456789", std::nullopt },
+        { "#ggg", std::nullopt },
+        { "f00", std::nullopt },
+        { "reddish", std::nullopt },
+        { " red", std::nullopt },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Color::ParseHtml(c.text), c.expected) << '"' << c.text << '"';
-    for (const char* name : {"red", "cyan", "blue", "darkblue", "lightblue", "purple", "yellow", "lime", "fuchsia",
-                             "magenta", "white", "silver", "grey", "gray", "black", "orange", "brown", "maroon",
-                             "green", "olive", "navy", "teal", "aqua"})
+    for (const char* name :
+        { "red", "cyan", "blue", "darkblue", "lightblue", "purple", "yellow", "lime", "fuchsia", "magenta", "white",
+            "silver", "grey", "gray", "black", "orange", "brown", "maroon", "green", "olive", "navy", "teal", "aqua" })
         EXPECT_TRUE(Color::ParseHtml(name).has_value()) << name;
 }
 
@@ -79,11 +81,11 @@ protected:
 TEST_F(TextRenderTest, TextLandsInItsRectangleInItsColourAndIsRenderedOnce)
 {
     canvas->scaleFactor = 2;
-    SceneObject& label = Box(*root, "Label", {10, 40, 180, 30}); // Pixels (20, 80) to (380, 140), y upward.
+    SceneObject& label = Box(*root, "Label", { 10, 40, 180, 30 }); // Pixels (20, 80) to (380, 140), y upward.
     auto& text = label.AddComponent<UIText>();
     text.text = "Nørvash ไทย"; // Thai comes from a fallback font.
     text.fontSize = 20;
-    text.color = Color{1, 0, 0, 1};
+    text.color = Color { 1, 0, 0, 1 };
     text.alignment = TextAnchor::MiddleCenter;
     FrameLoop::RunFrame();
     std::vector<uint8_t> pixels = platform->ReadPixels();
@@ -105,7 +107,7 @@ TEST_F(TextRenderTest, TextLandsInItsRectangleInItsColourAndIsRenderedOnce)
     EXPECT_EQ(wrongColour, 0);
     long renders = UIText::RenderCount();
     FrameLoop::RunFrame();
-    text.color = Color{0, 1, 0, 1}; // A tint: no new rasterization.
+    text.color = Color { 0, 1, 0, 1 }; // A tint: no new rasterization.
     FrameLoop::RunFrame();
     EXPECT_EQ(UIText::RenderCount(), renders);
     text.text = "Changed";

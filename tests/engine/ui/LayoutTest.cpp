@@ -22,14 +22,18 @@ struct RectCase {
 
 TEST(RectMath, ComputeFromAnchorsPivotAndOffsets)
 {
-    const RectF parent{10, 20, 200, 100};
+    const RectF parent { 10, 20, 200, 100 };
     const RectCase cases[] = {
-        {"point centre", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 20}, {}}, {90, 60, 40, 20}},
-        {"point corner, pivot corner", {{0, 1}, {0, 1}, {0, 1}, {5, -5}, {40, 20}, {}}, {15, 95, 40, 20}},
-        {"pivot top right", {{1, 1}, {1, 1}, {1, 1}, {0, 0}, {40, 20}, {}}, {170, 100, 40, 20}},
-        {"stretched with margins", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {}}, {20, 25, 180, 90}},
-        {"stretched width only", {{0, 0.5f}, {1, 0.5f}, {0.5f, 0}, {0, 10}, {0, 30}, {}}, {10, 80, 200, 30}},
-        {"offset stretched", {{0, 0}, {1, 1}, {0, 0}, {7, 3}, {0, 0}, {}}, {17, 23, 200, 100}},
+        { "point centre", { { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0.5f, 0.5f }, { 0, 0 }, { 40, 20 }, {} },
+            { 90, 60, 40, 20 } },
+        { "point corner, pivot corner", { { 0, 1 }, { 0, 1 }, { 0, 1 }, { 5, -5 }, { 40, 20 }, {} },
+            { 15, 95, 40, 20 } },
+        { "pivot top right", { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 0, 0 }, { 40, 20 }, {} }, { 170, 100, 40, 20 } },
+        { "stretched with margins", { { 0, 0 }, { 1, 1 }, { 0.5f, 0.5f }, { 0, 0 }, { -20, -10 }, {} },
+            { 20, 25, 180, 90 } },
+        { "stretched width only", { { 0, 0.5f }, { 1, 0.5f }, { 0.5f, 0 }, { 0, 10 }, { 0, 30 }, {} },
+            { 10, 80, 200, 30 } },
+        { "offset stretched", { { 0, 0 }, { 1, 1 }, { 0, 0 }, { 7, 3 }, { 0, 0 }, {} }, { 17, 23, 200, 100 } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.rect.Compute(parent), c.expected) << c.name;
@@ -39,15 +43,15 @@ TEST_F(UiFixture, RectsReadInCanvasUnitsAndPixels)
 {
     canvas->scaleFactor = 2;
     canvas->SetScreenSize(kScreen);
-    SceneObject& panel = Box(*root, "Panel", {10, 10, 50, 40});
+    SceneObject& panel = Box(*root, "Panel", { 10, 10, 50, 40 });
     SceneObject& inner = panel.AddChild("Inner");
     Rect& r = inner.GetRect();
-    r.anchorMin = {0, 0};
-    r.anchorMax = {1, 1};
-    r.sizeDelta = {-10, -10};
-    EXPECT_EQ(canvas->CanvasRect(), (RectF{0, 0, 200, 150}));
-    EXPECT_EQ(UiGeometry::CanvasRectOf(inner), (RectF{15, 15, 40, 30}));
-    EXPECT_EQ(UiGeometry::PixelRectOf(inner), (RectF{30, 30, 80, 60}));
+    r.anchorMin = { 0, 0 };
+    r.anchorMax = { 1, 1 };
+    r.sizeDelta = { -10, -10 };
+    EXPECT_EQ(canvas->CanvasRect(), (RectF { 0, 0, 200, 150 }));
+    EXPECT_EQ(UiGeometry::CanvasRectOf(inner), (RectF { 15, 15, 40, 30 }));
+    EXPECT_EQ(UiGeometry::PixelRectOf(inner), (RectF { 30, 30, 80, 60 }));
 }
 
 class LayoutTest : public UiFixture {
@@ -67,33 +71,33 @@ protected:
 
 TEST_F(LayoutTest, VerticalGroupStacksWithPaddingSpacingAndAlignment)
 {
-    SceneObject& column = Box(*root, "Column", {0, 0, 200, 300});
+    SceneObject& column = Box(*root, "Column", { 0, 0, 200, 300 });
     auto& group = column.AddComponent<VerticalLayoutGroup>();
-    group.padding = {10, 10, 20, 0};
+    group.padding = { 10, 10, 20, 0 };
     group.spacing = 5;
     group.childForceExpandWidth = group.childForceExpandHeight = false;
     group.childControlWidth = false;
     group.childAlignment = TextAnchor::UpperCenter;
-    SceneObject& a = Child(column, "A", {100, 30});
-    SceneObject& b = Child(column, "B", {60, 50});
+    SceneObject& a = Child(column, "A", { 100, 30 });
+    SceneObject& b = Child(column, "B", { 60, 50 });
     LayoutRebuilder::ForceRebuild(column);
-    EXPECT_EQ(At(a), (RectF{50, 250, 100, 30}));
-    EXPECT_EQ(At(b), (RectF{70, 195, 60, 50}));
+    EXPECT_EQ(At(a), (RectF { 50, 250, 100, 30 }));
+    EXPECT_EQ(At(b), (RectF { 70, 195, 60, 50 }));
     EXPECT_EQ(LayoutRebuilder::SizesOf(column, Axis::Vertical).preferred, 20 + 30 + 5 + 50);
 }
 
 TEST_F(LayoutTest, HorizontalGroupSharesSurplusByFlexibleWeight)
 {
-    SceneObject& row = Box(*root, "Row", {0, 0, 300, 40});
+    SceneObject& row = Box(*root, "Row", { 0, 0, 300, 40 });
     auto& group = row.AddComponent<HorizontalLayoutGroup>();
     group.childForceExpandWidth = false;
-    SceneObject& fixed = Child(row, "Fixed", {100, 20});
-    SceneObject& one = Child(row, "One", {0, 20}, 1);
-    SceneObject& two = Child(row, "Two", {0, 20}, 3);
+    SceneObject& fixed = Child(row, "Fixed", { 100, 20 });
+    SceneObject& one = Child(row, "One", { 0, 20 }, 1);
+    SceneObject& two = Child(row, "Two", { 0, 20 }, 3);
     LayoutRebuilder::ForceRebuild(row);
-    EXPECT_EQ(At(fixed), (RectF{0, 0, 100, 40})); // Height forced to the row's.
-    EXPECT_EQ(At(one), (RectF{100, 0, 50, 40}));
-    EXPECT_EQ(At(two), (RectF{150, 0, 150, 40}));
+    EXPECT_EQ(At(fixed), (RectF { 0, 0, 100, 40 })); // Height forced to the row's.
+    EXPECT_EQ(At(one), (RectF { 100, 0, 50, 40 }));
+    EXPECT_EQ(At(two), (RectF { 150, 0, 150, 40 }));
 
     // Less room than preferred: children shrink towards their minimum.
     row.GetRect().sizeDelta.x = 50;
@@ -104,30 +108,30 @@ TEST_F(LayoutTest, HorizontalGroupSharesSurplusByFlexibleWeight)
 
 TEST_F(LayoutTest, GridFillsRowsFromTheUpperLeft)
 {
-    SceneObject& grid = Box(*root, "Grid", {0, 0, 230, 200});
+    SceneObject& grid = Box(*root, "Grid", { 0, 0, 230, 200 });
     auto& g = grid.AddComponent<GridLayoutGroup>();
-    g.cellSize = {100, 50};
-    g.spacing = {10, 5};
-    g.padding = {5, 5, 5, 5};
+    g.cellSize = { 100, 50 };
+    g.spacing = { 10, 5 };
+    g.padding = { 5, 5, 5, 5 };
     std::vector<SceneObject*> cells;
     for (int i = 0; i < 5; ++i)
         cells.push_back(&grid.AddChild("Cell" + std::to_string(i)));
     LayoutRebuilder::ForceRebuild(grid);
-    EXPECT_EQ(At(*cells[0]), (RectF{5, 145, 100, 50}));
-    EXPECT_EQ(At(*cells[1]), (RectF{115, 145, 100, 50}));
-    EXPECT_EQ(At(*cells[2]), (RectF{5, 90, 100, 50}));
-    EXPECT_EQ(At(*cells[4]), (RectF{5, 35, 100, 50}));
+    EXPECT_EQ(At(*cells[0]), (RectF { 5, 145, 100, 50 }));
+    EXPECT_EQ(At(*cells[1]), (RectF { 115, 145, 100, 50 }));
+    EXPECT_EQ(At(*cells[2]), (RectF { 5, 90, 100, 50 }));
+    EXPECT_EQ(At(*cells[4]), (RectF { 5, 35, 100, 50 }));
 
     g.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
     g.constraintCount = 3;
     LayoutRebuilder::ForceRebuild(grid);
-    EXPECT_EQ(At(*cells[2]), (RectF{225, 145, 100, 50}));
+    EXPECT_EQ(At(*cells[2]), (RectF { 225, 145, 100, 50 }));
     EXPECT_EQ(LayoutRebuilder::SizesOf(grid, Axis::Vertical).preferred, 5 + 5 + 50 * 2 + 5);
 }
 
 TEST_F(LayoutTest, FitterSizesToTextAndWrappedTextGrowsDown)
 {
-    SceneObject& label = Box(*root, "Label", {0, 0, 10, 10});
+    SceneObject& label = Box(*root, "Label", { 0, 0, 10, 10 });
     auto& text = label.AddComponent<UIText>();
     text.text = "Hello world";
     text.fontSize = 20;
@@ -146,7 +150,7 @@ TEST_F(LayoutTest, FitterSizesToTextAndWrappedTextGrowsDown)
     EXPECT_NEAR(label.GetRect().sizeDelta.y, 2 * one.y, 1);
 
     // A column of fitted texts inside a fitted vertical group.
-    SceneObject& column = Box(*root, "Column", {0, 0, 300, 10});
+    SceneObject& column = Box(*root, "Column", { 0, 0, 300, 10 });
     auto& group = column.AddComponent<VerticalLayoutGroup>();
     group.childForceExpandHeight = false;
     column.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
@@ -167,15 +171,15 @@ TEST_F(LayoutTest, TemplatesNameEveryLayoutField)
         {"type": "ContentSizeFitter", "horizontalFit": "MinSize", "verticalFit": "PreferredSize"},
         {"type": "GridLayoutGroup", "cellSize": [10, 20], "spacing": [1, 1], "constraint": "FixedRowCount",
          "constraintCount": 3}]})",
-                                      "List.json");
+        "List.json");
     auto* group = proto->GetComponent<VerticalLayoutGroup>();
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->padding, (Padding{1, 2, 3, 4}));
+    EXPECT_EQ(group->padding, (Padding { 1, 2, 3, 4 }));
     EXPECT_EQ(group->childAlignment, TextAnchor::LowerRight);
     EXPECT_EQ(proto->GetComponent<ContentSizeFitter>()->verticalFit, ContentSizeFitter::FitMode::PreferredSize);
     EXPECT_EQ(proto->GetComponent<GridLayoutGroup>()->constraint, GridLayoutGroup::Constraint::FixedRowCount);
     EXPECT_THROW(TemplateReader::Read(R"({"components": [{"type": "UIText", "alignment": "Middle"}]})", "Bad.json"),
-                 TemplateError);
+        TemplateError);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace norvash::test {
 // input injected as a platform would inject it (positions here in pixels, y upward).
 class UiFixture : public EngineFixture {
 protected:
-    static constexpr Vec2 kScreen{400, 300};
+    static constexpr Vec2 kScreen { 400, 300 };
 
     void SetUp() override
     {
@@ -50,10 +50,13 @@ protected:
             inject();
         FrameLoop::RunFrame();
     }
-    static void Pointer(InputEvent::Kind kind, Vec2 up) { Input::InjectPointer(kind, {up.x, kScreen.y - up.y}); }
+    static void Pointer(InputEvent::Kind kind, Vec2 up) { Input::InjectPointer(kind, { up.x, kScreen.y - up.y }); }
     void Click(Vec2 at)
     {
-        Frame([&] { Pointer(InputEvent::Kind::PointerMove, at); Pointer(InputEvent::Kind::PointerDown, at); });
+        Frame([&] {
+            Pointer(InputEvent::Kind::PointerMove, at);
+            Pointer(InputEvent::Kind::PointerDown, at);
+        });
         Frame([&] { Pointer(InputEvent::Kind::PointerUp, at); });
     }
     void Key(KeyCode key)
@@ -71,9 +74,9 @@ protected:
     {
         SceneObject& o = parent.AddChild(name);
         Rect& rect = o.GetRect();
-        rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
-        rect.anchoredPosition = {r.x, r.y};
-        rect.sizeDelta = {r.width, r.height};
+        rect.anchorMin = rect.anchorMax = rect.pivot = { 0, 0 };
+        rect.anchoredPosition = { r.x, r.y };
+        rect.sizeDelta = { r.width, r.height };
         return o;
     }
 

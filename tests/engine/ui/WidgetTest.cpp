@@ -1,11 +1,11 @@
 #include "engine/ui/Clipboard.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UIText.h"
 #include "engine/ui/VerticalLayoutGroup.h"
-#include "engine/ui/ContentSizeFitter.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace norvash {
@@ -21,9 +21,9 @@ protected:
         o.AddComponent<UIImage>();
         auto& field = o.AddComponent<InputField>();
         SceneObject& text = o.AddChild("Text");
-        text.GetRect().anchorMin = {0, 0};
-        text.GetRect().anchorMax = {1, 1};
-        text.GetRect().sizeDelta = {0, 0};
+        text.GetRect().anchorMin = { 0, 0 };
+        text.GetRect().anchorMax = { 1, 1 };
+        text.GetRect().sizeDelta = { 0, 0 };
         field.textComponent = &text.AddComponent<UIText>();
         field.placeholder = &o.AddChild("Placeholder").AddComponent<UIText>();
         field.placeholder->text = "Name";
@@ -33,15 +33,15 @@ protected:
 
 TEST_F(WidgetTest, InputFieldTypingEditingAndPassword)
 {
-    InputField& name = Field("Name", {0, 250, 200, 40});
-    InputField& password = Field("Password", {0, 200, 200, 40});
+    InputField& name = Field("Name", { 0, 250, 200, 40 });
+    InputField& password = Field("Password", { 0, 200, 200, 40 });
     password.SetContentType(InputField::ContentType::Password);
     int changes = 0, ends = 0;
     name.onValueChanged.AddListener([&] { ++changes; });
     name.onEndEdit.AddListener([&] { ++ends; });
 
     EXPECT_FALSE(InputField::IsAnyFocused());
-    Click({50, 260});
+    Click({ 50, 260 });
     EXPECT_TRUE(name.IsFocused());
     EXPECT_TRUE(InputField::IsAnyFocused());
     EXPECT_TRUE(Input::TextInputActive());
@@ -60,8 +60,14 @@ TEST_F(WidgetTest, InputFieldTypingEditingAndPassword)
     EXPECT_EQ(name.Text(), "Hélo!");
     Clipboard::SetReader({});
     Clipboard::SetText(" you");
-    Frame([] { Input::InjectKey(KeyCode::LeftControl, true); Input::InjectKey(KeyCode::V, true); });
-    Frame([] { Input::InjectKey(KeyCode::LeftControl, false); Input::InjectKey(KeyCode::V, false); });
+    Frame([] {
+        Input::InjectKey(KeyCode::LeftControl, true);
+        Input::InjectKey(KeyCode::V, true);
+    });
+    Frame([] {
+        Input::InjectKey(KeyCode::LeftControl, false);
+        Input::InjectKey(KeyCode::V, false);
+    });
     EXPECT_EQ(name.Text(), "Hélo! you");
     EXPECT_EQ(ends, 0);
     Key(KeyCode::Return);
@@ -81,7 +87,7 @@ TEST_F(WidgetTest, InputFieldTypingEditingAndPassword)
     password.SetText("ab");
     EXPECT_EQ(password.textComponent->text, "**");
     // A press elsewhere ends the editing.
-    Click({390, 10});
+    Click({ 390, 10 });
     EXPECT_FALSE(password.IsFocused());
     // A focused field whose object goes inactive no longer counts.
     name.ActivateInputField();
@@ -92,39 +98,39 @@ TEST_F(WidgetTest, InputFieldTypingEditingAndPassword)
 
 TEST_F(WidgetTest, DropdownRaisesValueChangedInsideTheSetterAndFromClicks)
 {
-    SceneObject& o = Box(*root, "Choice", {100, 200, 150, 40});
+    SceneObject& o = Box(*root, "Choice", { 100, 200, 150, 40 });
     o.AddComponent<UIImage>();
     auto& dropdown = o.AddComponent<Dropdown>();
     dropdown.itemHeight = 30;
     dropdown.captionText = &o.AddChild("Label").AddComponent<UIText>();
-    for (const char* t : {"Red", "Green", "Blue"})
-        dropdown.AddOption({t, {}});
+    for (const char* t : { "Red", "Green", "Blue" })
+        dropdown.AddOption({ t, {} });
     std::vector<int> seen;
     dropdown.onValueChanged.AddListener([&] { seen.push_back(dropdown.Value()); });
 
     dropdown.SetValue(2);
-    EXPECT_EQ(seen, (std::vector<int>{2})); // At once, inside the call.
+    EXPECT_EQ(seen, (std::vector<int> { 2 })); // At once, inside the call.
     EXPECT_EQ(dropdown.captionText->text, "Blue");
     dropdown.SetValue(2);
     dropdown.SetValue(7); // Limited to the last option: no change.
     dropdown.SetValueWithoutNotify(0);
-    EXPECT_EQ(seen, (std::vector<int>{2}));
+    EXPECT_EQ(seen, (std::vector<int> { 2 }));
     EXPECT_EQ(dropdown.captionText->text, "Red");
 
-    Click({150, 220});
+    Click({ 150, 220 });
     ASSERT_TRUE(dropdown.IsExpanded());
     // The list opens below: items of 30 from y = 200 down; the second is at 140..170.
-    Click({150, 155});
+    Click({ 150, 155 });
     EXPECT_FALSE(dropdown.IsExpanded());
-    EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+    EXPECT_EQ(seen, (std::vector<int> { 2, 1 }));
     EXPECT_EQ(dropdown.captionText->text, "Green");
 
     // A click beside the open list closes it and changes nothing.
-    Click({150, 220});
+    Click({ 150, 220 });
     ASSERT_TRUE(dropdown.IsExpanded());
-    Click({20, 20});
+    Click({ 20, 20 });
     EXPECT_FALSE(dropdown.IsExpanded());
-    EXPECT_EQ(seen, (std::vector<int>{2, 1}));
+    EXPECT_EQ(seen, (std::vector<int> { 2, 1 }));
     Frame();
     EXPECT_EQ(root->ChildCount(), 1u); // The list and its cover are gone.
 }
@@ -134,17 +140,17 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        SceneObject& view = Box(*root, "View", {0, 0, 100, 100});
+        SceneObject& view = Box(*root, "View", { 0, 0, 100, 100 });
         view.AddComponent<UIImage>();
         view.AddComponent<RectMask>();
         scroll = &view.AddComponent<ScrollView>();
         scroll->horizontal = false;
         content = &view.AddChild("Content");
         Rect& r = content->GetRect();
-        r.anchorMin = {0, 1};
-        r.anchorMax = {1, 1};
-        r.pivot = {0, 1};
-        r.sizeDelta = {0, 400};
+        r.anchorMin = { 0, 1 };
+        r.anchorMax = { 1, 1 };
+        r.pivot = { 0, 1 };
+        r.sizeDelta = { 0, 400 };
         scroll->content = content;
         FrameLoop::RunFrame();
     }
@@ -156,27 +162,30 @@ protected:
 TEST_F(ScrollTest, NormalizedPositionWheelAndDrag)
 {
     EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 1); // At the top.
-    scroll->SetNormalizedPosition({0, 0});
+    scroll->SetNormalizedPosition({ 0, 0 });
     EXPECT_FLOAT_EQ(Top(), 300);
     EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 0);
-    scroll->SetNormalizedPosition({0, 0.5f});
+    scroll->SetNormalizedPosition({ 0, 0.5f });
     EXPECT_FLOAT_EQ(Top(), 150);
 
-    Frame([] { Input::InjectPointer(InputEvent::Kind::PointerMove, {50, 250}); Input::InjectWheel(1); });
+    Frame([] {
+        Input::InjectPointer(InputEvent::Kind::PointerMove, { 50, 250 });
+        Input::InjectWheel(1);
+    });
     EXPECT_FLOAT_EQ(Top(), 150 - scroll->scrollSensitivity);
     for (int i = 0; i < 20; ++i)
         Frame([] { Input::InjectWheel(1); });
     EXPECT_FLOAT_EQ(Top(), 0); // Never past the top.
 
-    Frame([&] { Pointer(InputEvent::Kind::PointerDown, {50, 20}); });
-    Frame([&] { Pointer(InputEvent::Kind::PointerMove, {50, 60}); });
-    Frame([&] { Pointer(InputEvent::Kind::PointerMove, {50, 100}); });
-    Frame([&] { Pointer(InputEvent::Kind::PointerUp, {50, 100}); });
+    Frame([&] { Pointer(InputEvent::Kind::PointerDown, { 50, 20 }); });
+    Frame([&] { Pointer(InputEvent::Kind::PointerMove, { 50, 60 }); });
+    Frame([&] { Pointer(InputEvent::Kind::PointerMove, { 50, 100 }); });
+    Frame([&] { Pointer(InputEvent::Kind::PointerUp, { 50, 100 }); });
     EXPECT_FLOAT_EQ(Top(), 80);
     EXPECT_NEAR(scroll->NormalizedPosition().y, 1 - 80.0f / 300, 1e-5);
 
     // Scrolled to the end while the list grows in the same frame: still at the end after layout.
-    scroll->SetNormalizedPosition({0, 0});
+    scroll->SetNormalizedPosition({ 0, 0 });
     content->GetRect().sizeDelta.y = 600;
     canvas->RebuildLayout();
     EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 0);

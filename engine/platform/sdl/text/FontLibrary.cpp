@@ -2,7 +2,6 @@
 
 #include "engine/core/Log.h"
 
-
 namespace norvash {
 
 FontChain::FontChain(std::vector<FontFile> files, int pixelSize)
@@ -10,8 +9,7 @@ FontChain::FontChain(std::vector<FontFile> files, int pixelSize)
     , fonts_(files_.size(), nullptr)
     , tried_(files_.size(), false)
     , pixelSize_(pixelSize)
-{
-}
+{ }
 
 FontChain::~FontChain()
 {
@@ -102,7 +100,7 @@ const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
                         charset = FcCharSetCopy(charset);
                     else
                         charset = nullptr;
-                    files.push_back({path, charset});
+                    files.push_back({ path, charset });
                 }
             }
             FcFontSetDestroy(set);

@@ -33,7 +33,10 @@ char32_t NextCodePoint(std::string_view s, size_t& i)
     return cp;
 }
 
-int PixelSizeOf(float size) { return std::max(1, static_cast<int>(std::lround(size))); }
+int PixelSizeOf(float size)
+{
+    return std::max(1, static_cast<int>(std::lround(size)));
+}
 
 } // namespace
 
@@ -61,7 +64,7 @@ void SdlTextRasterizer::Runs(std::string_view text, FontChain& chain, std::vecto
         if (!out.empty() && out.back().font == font)
             out.back().text.append(text.substr(start, i - start));
         else
-            out.push_back({font, std::string(text.substr(start, i - start)), 0});
+            out.push_back({ font, std::string(text.substr(start, i - start)), 0 });
     }
     for (Segment& s : out) {
         int w = 0, h = 0;
@@ -158,13 +161,13 @@ float SdlTextRasterizer::LineHeight(std::string_view font, float pixelSize)
 Vec2 SdlTextRasterizer::Measure(const TextRequest& request)
 {
     if (!fonts_.Ready())
-        return {0, 0};
+        return { 0, 0 };
     FontChain& chain = fonts_.Chain(std::string(request.font), PixelSizeOf(request.pixelSize));
     std::vector<Line> lines = Layout(request, chain);
     int width = 0;
     for (const Line& l : lines)
         width = std::max(width, l.width);
-    return {static_cast<float>(width), LineHeight(request.font, request.pixelSize) * lines.size()};
+    return { static_cast<float>(width), LineHeight(request.font, request.pixelSize) * lines.size() };
 }
 
 TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
@@ -187,12 +190,12 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
     bitmap.rgba.assign(static_cast<size_t>(bitmap.width) * bitmap.height * 4, 0);
     for (size_t p = 0; p < bitmap.rgba.size(); p += 4)
         bitmap.rgba[p] = bitmap.rgba[p + 1] = bitmap.rgba[p + 2] = 255;
-    const SDL_Color white{255, 255, 255, 255};
+    const SDL_Color white { 255, 255, 255, 255 };
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
-        int x = request.justify == TextJustify::Left     ? 0
-              : request.justify == TextJustify::Right    ? bitmap.width - line.width
-                                                         : (bitmap.width - line.width) / 2;
+        int x = request.justify == TextJustify::Left ? 0
+            : request.justify == TextJustify::Right  ? bitmap.width - line.width
+                                                     : (bitmap.width - line.width) / 2;
         int top = static_cast<int>(li) * lineSkip;
         for (const Segment& s : line.segments) {
             SDL_Surface* rendered = TTF_RenderUTF8_Blended(s.font, s.text.c_str(), white);
@@ -212,7 +215,8 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
                 int ty = y0 + y;
                 if (ty < 0 || ty >= bitmap.height)
                     continue;
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
                 for (int xx = 0; xx < surface->w; ++xx) {
                     int tx = x + xx;
                     if (tx < 0 || tx >= bitmap.width)
