@@ -46,7 +46,7 @@ struct World {
         if (!platform)
             throw std::runtime_error(error);
         SceneObject& eye = Scene::CreateObject("camera");
-        eye.transform.localPosition = {0, 0, -10};
+        eye.transform.localPosition = { 0, 0, -10 };
         eye.AddComponent<Camera>().fieldOfView = 2 * std::atan(((kHeight * 0.03125f) / zoom) / 10) * 57.29578f;
         const float pixelsPerUnit = kSide * 16.0f * zoom / drawnSide;
         const float halfW = kWidth / (32.0f * zoom), halfH = kHeight / (32.0f * zoom);
@@ -55,7 +55,7 @@ struct World {
         std::uniform_int_distribution<int> order(0, 9);
         for (int i = 0; i < count; ++i) {
             SceneObject& o = Scene::CreateObject("sprite");
-            o.transform.localPosition = {ux(random), uy(random), 0};
+            o.transform.localPosition = { ux(random), uy(random), 0 };
             auto& r = o.AddComponent<SpriteRenderer>();
             r.sprite = Sprite::Whole(texture, pixelsPerUnit);
             r.sortingOrder = order(random);
@@ -83,7 +83,7 @@ void Floor(benchmark::State& state)
     std::uniform_int_distribution<int> ux(-32, kWidth - 32), uy(-32, kHeight - 32);
     std::vector<std::pair<int, int>> at(state.range(0));
     for (auto& p : at)
-        p = {ux(random), uy(random)};
+        p = { ux(random), uy(random) };
     for (auto _ : state) {
         d.Clear(Color::Black());
         for (auto [x, y] : at)
@@ -120,11 +120,11 @@ void PrepareOnly(benchmark::State& state)
     draws.reserve(state.range(0));
     for (auto _ : state) {
         draws.clear();
-        Renderer::CollectWorld(*Camera::Main(), {kWidth, kHeight}, draws);
+        Renderer::CollectWorld(*Camera::Main(), { kWidth, kHeight }, draws);
         benchmark::DoNotOptimize(draws.data());
     }
-    state.counters["us/sprite"] = benchmark::Counter(state.iterations() * state.range(0) * 1e-6,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/sprite"] = benchmark::Counter(
+        state.iterations() * state.range(0) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The same work with a plain loop over the sprites' positions: the floor for that cost.
@@ -134,22 +134,35 @@ void PrepareFloor(benchmark::State& state)
     std::uniform_real_distribution<float> u(-30, 30);
     std::vector<std::pair<float, float>> at(state.range(0));
     for (auto& p : at)
-        p = {u(random), u(random)};
+        p = { u(random), u(random) };
     std::vector<SpriteDraw> draws;
     draws.reserve(state.range(0));
     for (auto _ : state) {
         draws.clear();
         for (auto [x, y] : at)
-            draws.push_back({nullptr, {0, 0, 64, 64}, {std::round(540 + x * 16), std::round(960 - y * 16), 64, 64}, {}, false, {}});
+            draws.push_back({ nullptr, { 0, 0, 64, 64 }, { std::round(540 + x * 16), std::round(960 - y * 16), 64, 64 },
+                {}, false, {} });
         benchmark::DoNotOptimize(draws.data());
     }
-    state.counters["us/sprite"] = benchmark::Counter(state.iterations() * state.range(0) * 1e-6,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us/sprite"] = benchmark::Counter(
+        state.iterations() * state.range(0) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(Floor)->Args({2000, 64})->Args({10000, 64})->Args({2000, 60})->Args({10000, 60})->Args({2000, 72})->Args({10000, 72})->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor)
+    ->Args({ 2000, 64 })
+    ->Args({ 10000, 64 })
+    ->Args({ 2000, 60 })
+    ->Args({ 10000, 60 })
+    ->Args({ 2000, 72 })
+    ->Args({ 10000, 72 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Sprites)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(SpritesScaled)->Args({2000, 60})->Args({10000, 60})->Args({2000, 72})->Args({10000, 72})->Unit(benchmark::kMillisecond);
+BENCHMARK(SpritesScaled)
+    ->Args({ 2000, 60 })
+    ->Args({ 10000, 60 })
+    ->Args({ 2000, 72 })
+    ->Args({ 10000, 72 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PrepareOnly)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PrepareFloor)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -81,7 +81,7 @@ private:
     static inline std::string textTyped_;
     static inline bool textInputActive_ = false;
     static inline std::function<void(bool)> textInputHook_;
-    static inline Vec2 screenSize_{1080, 1920};
+    static inline Vec2 screenSize_ { 1080, 1920 };
 };
 
 } // namespace norvash

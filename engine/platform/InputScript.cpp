@@ -58,14 +58,15 @@ std::optional<InputScript::Timed> ParseLine(std::string_view line, std::string& 
     std::string_view kind = NextWord(rest);
     if (kind == "down" || kind == "move" || kind == "up") {
         e.kind = kind == "down" ? InputEvent::Kind::PointerDown
-                                : kind == "move" ? InputEvent::Kind::PointerMove : InputEvent::Kind::PointerUp;
+            : kind == "move"    ? InputEvent::Kind::PointerMove
+                                : InputEvent::Kind::PointerUp;
         auto x = Number(NextWord(rest));
         auto y = Number(NextWord(rest));
         if (!x || !y || !OnlyBlanks(rest)) {
             error = "expected '" + std::string(kind) + " X Y' with two numbers";
             return std::nullopt;
         }
-        e.position = {static_cast<float>(*x), static_cast<float>(*y)};
+        e.position = { static_cast<float>(*x), static_cast<float>(*y) };
     } else if (kind == "key") {
         std::string_view name = NextWord(rest);
         std::string_view state = NextWord(rest);
@@ -125,8 +126,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
         script.events_.push_back(std::move(*timed));
     }
     // Lines need not be in time order; events of the same time keep their order.
-    std::stable_sort(script.events_.begin(), script.events_.end(),
-                     [](const Timed& a, const Timed& b) { return a.time < b.time; });
+    std::stable_sort(
+        script.events_.begin(), script.events_.end(), [](const Timed& a, const Timed& b) { return a.time < b.time; });
     return script;
 }
 

@@ -31,8 +31,8 @@ struct PlatformOptions {
     // Ends the loop after the last screenshot is written.
     bool quitAfterScreenshots = false;
 
-    static constexpr Vec2 kWindowSize{540, 960};
-    static constexpr Vec2 kHeadlessSize{1080, 1920};
+    static constexpr Vec2 kWindowSize { 540, 960 };
+    static constexpr Vec2 kHeadlessSize { 1080, 1920 };
 };
 
 } // namespace norvash

@@ -11,8 +11,7 @@ Camera::Camera(const Camera& other)
     : Component(other)
     , fieldOfView(other.fieldOfView)
     , nearClip(other.nearClip)
-{
-}
+{ }
 
 Camera::~Camera()
 {
@@ -44,7 +43,7 @@ Camera* Camera::Main()
 Projection Camera::GetProjection() const
 {
     Projection p;
-    p.eye = HasObject() ? Object().WorldPosition() : Vec3{};
+    p.eye = HasObject() ? Object().WorldPosition() : Vec3 {};
     p.fieldOfView = fieldOfView;
     p.screen = Screen::Size();
     return p;

@@ -27,7 +27,7 @@ const Material* Material::FadePoint()
 
 const Material* Material::Find(std::string_view name)
 {
-    for (const Material* m : {Default(), FadeBilinear(), FadePoint()})
+    for (const Material* m : { Default(), FadeBilinear(), FadePoint() })
         if (m->Name() == name)
             return m;
     return nullptr;

@@ -29,8 +29,7 @@ private:
         : name_(name)
         , alphaScale_(alphaScale)
         , filter_(filter)
-    {
-    }
+    { }
     std::string_view name_;
     float alphaScale_;
     std::optional<FilterMode> filter_;

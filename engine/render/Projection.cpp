@@ -14,14 +14,14 @@ Vec3 Projection::WorldToScreen(Vec3 p) const
 {
     float depth = Depth(p);
     float scale = Focal() / depth;
-    return {screen.x * 0.5f + (p.x - eye.x) * scale, screen.y * 0.5f + (p.y - eye.y) * scale, depth};
+    return { screen.x * 0.5f + (p.x - eye.x) * scale, screen.y * 0.5f + (p.y - eye.y) * scale, depth };
 }
 
 Ray Projection::ScreenToRay(Vec2 s) const
 {
     float f = Focal();
-    Vec3 d{(s.x - screen.x * 0.5f) / f, (s.y - screen.y * 0.5f) / f, 1};
-    return {eye, d / d.Length()};
+    Vec3 d { (s.x - screen.x * 0.5f) / f, (s.y - screen.y * 0.5f) / f, 1 };
+    return { eye, d / d.Length() };
 }
 
 Vec3 OnPlaneZ0(const Ray& ray)

@@ -12,7 +12,7 @@ namespace norvash {
 struct Projection {
     Vec3 eye;
     float fieldOfView = 60;
-    Vec2 screen{1080, 1920};
+    Vec2 screen { 1080, 1920 };
 
     // Pixels per world unit at depth one.
     float Focal() const;

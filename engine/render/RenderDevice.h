@@ -19,12 +19,12 @@ public:
     virtual Vec2 ScreenSize() const = 0;
     // Draws the source rectangle of the texture (texels, origin at the top left) into the
     // destination rectangle, tinted by colour (alpha included), mirrored horizontally if asked.
-    virtual void DrawTexture(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
-                             bool flipX = false)
+    virtual void DrawTexture(
+        const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX = false)
         = 0;
     // As DrawTexture, with a filter other than the texture's own (a material's choice).
     virtual void DrawTextureFiltered(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
-                                     bool flipX, FilterMode filter)
+        bool flipX, FilterMode filter)
     {
         (void)filter;
         DrawTexture(texture, source, destination, tint, flipX);

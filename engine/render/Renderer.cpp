@@ -60,9 +60,9 @@ struct Emitter {
         const float texHeight = static_cast<float>(s.texture->Height());
         SpriteDraw d;
         d.texture = s.texture.get();
-        d.source = {s.rect.x + u0 * s.rect.width, texHeight - (s.rect.y + v1 * s.rect.height),
-                    (u1 - u0) * s.rect.width, (v1 - v0) * s.rect.height};
-        d.destination = {left, screen.y - top, right - left, top - bottom};
+        d.source = { s.rect.x + u0 * s.rect.width, texHeight - (s.rect.y + v1 * s.rect.height),
+            (u1 - u0) * s.rect.width, (v1 - v0) * s.rect.height };
+        d.destination = { left, screen.y - top, right - left, top - bottom };
         d.tint = tint;
         d.flipX = flipHere;
         d.filter = filter;
@@ -88,10 +88,10 @@ void Renderer::CollectWorld(const Camera& camera, Vec2 screen, std::vector<Sprit
     pending.clear();
     for (const SpriteRenderer* r : SpriteRenderer::All())
         if (r->sprite && r->sprite.rect.width > 0 && r->sprite.rect.height > 0 && r->IsActiveAndEnabled())
-            pending.push_back({r, r->sortingOrder, r->Serial()});
+            pending.push_back({ r, r->sortingOrder, r->Serial() });
     // Renderers are listed in creation order, so a stable sort by order alone keeps ties in it.
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Pending& a, const Pending& b) { return a.order < b.order; });
+    std::stable_sort(
+        pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });
 
     Projection proj = camera.GetProjection();
     proj.screen = screen;
@@ -109,8 +109,8 @@ void Renderer::CollectWorld(const Camera& camera, Vec2 screen, std::vector<Sprit
         tint.a *= material->AlphaScale();
         if (tint.a <= 0)
             continue;
-        Emitter e{r, proj, position, {worldScale.x, worldScale.y}, screen, focal / depth, tint,
-                  material->Filter().value_or(r.sprite.texture->Filter()), r.flipX, out};
+        Emitter e { r, proj, position, { worldScale.x, worldScale.y }, screen, focal / depth, tint,
+            material->Filter().value_or(r.sprite.texture->Filter()), r.flipX, out };
 
         const Vec2 tile = r.sprite.WorldSize();
         if (r.drawMode == SpriteDrawMode::Simple) {
@@ -152,7 +152,7 @@ void Renderer::Draw(RenderDevice& device)
     thread_local std::vector<DrawLayer*> ordered;
     ordered = layers_;
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const DrawLayer* a, const DrawLayer* b) { return a->DrawOrder() < b->DrawOrder(); });
+        [](const DrawLayer* a, const DrawLayer* b) { return a->DrawOrder() < b->DrawOrder(); });
     for (DrawLayer* layer : ordered) {
         if (std::find(layers_.begin(), layers_.end(), layer) == layers_.end())
             continue;

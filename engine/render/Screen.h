@@ -14,7 +14,7 @@ public:
     static void SetSize(Vec2 size) { size_ = size; }
 
 private:
-    static inline Vec2 size_{1080, 1920};
+    static inline Vec2 size_ { 1080, 1920 };
 };
 
 } // namespace norvash

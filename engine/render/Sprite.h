@@ -14,7 +14,7 @@ namespace norvash {
 struct Sprite {
     std::shared_ptr<Texture> texture;
     RectF rect;
-    Vec2 pivot{0.5f, 0.5f};
+    Vec2 pivot { 0.5f, 0.5f };
     float pixelsPerUnit = 100;
 
     explicit operator bool() const { return texture != nullptr; }
@@ -28,7 +28,7 @@ struct Sprite {
     RectF WorldBounds() const
     {
         Vec2 size = WorldSize();
-        return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+        return { -pivot.x * size.x, -pivot.y * size.y, size.x, size.y };
     }
 
     bool operator==(const Sprite& o) const

@@ -13,8 +13,7 @@ SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
     , material(other.material)
     , drawMode(other.drawMode)
     , size(other.size)
-{
-}
+{ }
 
 SpriteRenderer::~SpriteRenderer()
 {

@@ -28,7 +28,7 @@ public:
     SpriteDrawMode drawMode = SpriteDrawMode::Simple;
     // Tiled mode: the drawn size in world units, placed around the pivot; the sprite repeats
     // over it from its bottom-left corner, cut at the top and right edges.
-    Vec2 size{1, 1};
+    Vec2 size { 1, 1 };
 
     SpriteRenderer() = default;
     SpriteRenderer(const SpriteRenderer& other);

@@ -25,8 +25,7 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     : width_(width)
     , height_(height)
     , pixels_(std::move(rgba))
-{
-}
+{ }
 
 Texture::~Texture() = default;
 
@@ -43,7 +42,7 @@ Color Texture::GetPixel(int x, int y) const
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const uint8_t* p = pixels_.data() + (static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4;
-    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+    return { p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f };
 }
 
 } // namespace norvash

@@ -13,7 +13,7 @@ std::shared_ptr<Texture> TextureResources::Load(std::string_view path)
     if (auto it = cache_.find(path); it != cache_.end())
         return it->second;
     std::shared_ptr<Texture> texture;
-    if (auto file = Resources::Locate(path, {".png", ".jpg", ".jpeg", ""})) {
+    if (auto file = Resources::Locate(path, { ".png", ".jpg", ".jpeg", "" })) {
         std::ifstream in(*file, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         texture = Texture::Decode(bytes);

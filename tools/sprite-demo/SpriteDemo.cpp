@@ -101,7 +101,7 @@ SpriteRenderer& Place(std::string name, const Sprite& sprite, Vec3 position, int
 void BuildScene()
 {
     SceneObject& eye = Scene::CreateObject("Camera");
-    eye.transform.localPosition = {0, 0, -10};
+    eye.transform.localPosition = { 0, 0, -10 };
     auto& camera = eye.AddComponent<Camera>();
     // Sixteen pixels per world unit at the plane z = 0, on any screen height.
     camera.fieldOfView = 2 * std::atan((Screen::Size().y * 0.03125f) / 10) * 57.29578f;
@@ -111,24 +111,24 @@ void BuildScene()
     auto brick = Brick();
 
     Sprite wall = Sprite::Whole(brick, 4);
-    auto& ground = Place("Wall", wall, {0, -18, 0}, -10);
+    auto& ground = Place("Wall", wall, { 0, -18, 0 }, -10);
     ground.drawMode = SpriteDrawMode::Tiled;
-    ground.size = {60.5f, 10.5f};
+    ground.size = { 60.5f, 10.5f };
 
     // Much further away, so much smaller under the perspective camera.
-    Place("Far", Sprite::Whole(figure, 1.5f), {-60, 100, 30}, -5).color = {0.6f, 0.7f, 1, 1};
+    Place("Far", Sprite::Whole(figure, 1.5f), { -60, 100, 30 }, -5).color = { 0.6f, 0.7f, 1, 1 };
 
     Sprite big = Sprite::Whole(figure, 1.5f);
-    Place("Plain", big, {-17, 8, 0}, 0);
-    Place("Mirrored", big, {17, 8, 0}, 0).flipX = true;
-    Place("Tinted", big, {0, 34, 0}, 0).color = {0.4f, 1, 0.5f, 1};
+    Place("Plain", big, { -17, 8, 0 }, 0);
+    Place("Mirrored", big, { 17, 8, 0 }, 0).flipX = true;
+    Place("Tinted", big, { 0, 34, 0 }, 0).color = { 0.4f, 1, 0.5f, 1 };
 
     // Three overlapping figures: the middle one has the highest order.
-    Place("Back", big, {-9, -38, 0}, 1).color = {1, 0.5f, 0.5f, 1};
-    Place("Front", big, {0, -42, 0}, 3);
-    Place("Middle", big, {9, -38, 0}, 2).color = {0.5f, 0.5f, 1, 1};
+    Place("Back", big, { -9, -38, 0 }, 1).color = { 1, 0.5f, 0.5f, 1 };
+    Place("Front", big, { 0, -42, 0 }, 3);
+    Place("Middle", big, { 9, -38, 0 }, 2).color = { 0.5f, 0.5f, 1, 1 };
 
-    auto& ghost = Place("Faded", big, {0, 12, 0}, 5);
+    auto& ghost = Place("Faded", big, { 0, 12, 0 }, 5);
     ghost.material = Material::FadePoint();
 }
 
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
             char x = 0, rest = 0;
             if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w <= 0 || h <= 0)
                 throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for instance 540x960");
-            options.screenSize = Vec2{float(w), float(h)};
+            options.screenSize = Vec2 { float(w), float(h) };
         }
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     else if (options.headless)
         options.fixedStep = 1.0 / 30;
     if (!screenshot.empty()) {
-        options.screenshots.push_back({at, screenshot});
+        options.screenshots.push_back({ at, screenshot });
         options.quitAfterScreenshots = true;
     }
 
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "error: %s\n", error.c_str());
         return 1;
     }
-    platform->SetClearColor({0.35f, 0.55f, 0.8f, 1});
+    platform->SetClearColor({ 0.35f, 0.55f, 0.8f, 1 });
     RegisterRenderComponents();
     BuildScene();
     FrameLoop::Run();

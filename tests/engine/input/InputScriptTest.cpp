@@ -1,5 +1,5 @@
-#include "engine/input/Input.h"
 #include "engine/platform/InputScript.h"
+#include "engine/input/Input.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +25,16 @@ TEST(InputScriptTest, ParsesEveryEventKind)
                                      "3 text  h\xC3\xA9llo world \n"
                                      "4 wheel -1.5\n"
                                      "4 text\n",
-                                     "s.txt", error);
+        "s.txt", error);
     ASSERT_TRUE(script) << error;
     const auto& e = script->Events();
     ASSERT_EQ(e.size(), 8u);
     using K = InputEvent::Kind;
     EXPECT_EQ(e[0].time, 0.5);
     EXPECT_EQ(e[0].event.kind, K::PointerDown);
-    EXPECT_EQ(e[0].event.position, (Vec2{10, 20}));
+    EXPECT_EQ(e[0].event.position, (Vec2 { 10, 20 }));
     EXPECT_EQ(e[1].event.kind, K::PointerMove);
-    EXPECT_EQ(e[1].event.position, (Vec2{11.5f, 21}));
+    EXPECT_EQ(e[1].event.position, (Vec2 { 11.5f, 21 }));
     EXPECT_EQ(e[2].event.kind, K::PointerUp);
     EXPECT_EQ(e[3].event.kind, K::KeyDown);
     EXPECT_EQ(e[3].event.key, KeyCode::LeftArrow);
@@ -54,25 +54,26 @@ TEST(InputScriptTest, RefusesABadLineNamingFileAndLine)
         const char* message;
     };
     const Case cases[] = {
-        {"down 1 2", "expected a time"},
-        {"-1 down 1 2", "expected a time"},
-        {"nan down 1 2", "expected a time"},
-        {"1x down 1 2", "expected a time"},
-        {"1 down 1", "expected 'down X Y'"},
-        {"1 move 1 2 3", "expected 'move X Y'"},
-        {"1 up a b", "expected 'up X Y'"},
-        {"1 key LeftCommand down", "unknown key name 'LeftCommand'"},
-        {"1 key None down", "unknown key name 'None'"},
-        {"1 key A pressed", "expected 'key NAME down'"},
-        {"1 key A", "expected 'key NAME down'"},
-        {"1 wheel", "expected 'wheel DY'"},
-        {"1 wheel 2 3", "expected 'wheel DY'"},
-        {"1 click 1 2", "unknown event 'click'"},
-        {"1", "unknown event ''"},
+        { "down 1 2", "expected a time" },
+        { "-1 down 1 2", "expected a time" },
+        { "nan down 1 2", "expected a time" },
+        { "1x down 1 2", "expected a time" },
+        { "1 down 1", "expected 'down X Y'" },
+        { "1 move 1 2 3", "expected 'move X Y'" },
+        { "1 up a b", "expected 'up X Y'" },
+        { "1 key LeftCommand down", "unknown key name 'LeftCommand'" },
+        { "1 key None down", "unknown key name 'None'" },
+        { "1 key A pressed", "expected 'key NAME down'" },
+        { "1 key A", "expected 'key NAME down'" },
+        { "1 wheel", "expected 'wheel DY'" },
+        { "1 wheel 2 3", "expected 'wheel DY'" },
+        { "1 click 1 2", "unknown event 'click'" },
+        { "1", "unknown event ''" },
     };
     for (const Case& c : cases) {
         std::string error;
-        auto script = InputScript::Parse(std::string("0 down 1 1\n# fine\n") + c.line + "\n1 up 1 1\n", "in.txt", error);
+        auto script
+            = InputScript::Parse(std::string("0 down 1 1\n# fine\n") + c.line + "\n1 up 1 1\n", "in.txt", error);
         EXPECT_FALSE(script) << c.line;
         EXPECT_EQ(error.rfind("in.txt:3: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.line << " gave " << error;
@@ -90,14 +91,14 @@ TEST(InputScriptTest, FeedsEventsOnceTheirTimeHasCome)
     EXPECT_EQ(script->Events()[0].time, 0.5) << "events are in time order";
 
     Input::Reset();
-    Input::SetScreenSize({100, 200});
+    Input::SetScreenSize({ 100, 200 });
     Input::BeginFrame();
     script->Feed(0.4);
     EXPECT_FALSE(Input::PointerDown());
     Input::BeginFrame();
     script->Feed(0.5);
     EXPECT_TRUE(Input::PointerDown());
-    EXPECT_EQ(Input::PointerPosition(), (Vec2{5, 190}));
+    EXPECT_EQ(Input::PointerPosition(), (Vec2 { 5, 190 }));
     Input::BeginFrame();
     script->Feed(1.2);
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::Space));

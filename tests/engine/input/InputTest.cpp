@@ -12,29 +12,28 @@ namespace {
 // Every key name the server may send, written out as the protocol lists them.
 std::vector<std::string> ListedNames()
 {
-    std::vector<std::string> names = {"None", "Backspace", "Delete", "Tab", "Clear", "Return", "Pause", "Escape",
-                                      "Space"};
+    std::vector<std::string> names
+        = { "None", "Backspace", "Delete", "Tab", "Clear", "Return", "Pause", "Escape", "Space" };
     for (int i = 0; i <= 9; ++i)
         names.push_back("Keypad" + std::to_string(i));
-    for (const char* n : {"KeypadPeriod", "KeypadDivide", "KeypadMultiply", "KeypadMinus", "KeypadPlus", "KeypadEnter",
-                          "KeypadEquals", "UpArrow", "DownArrow", "RightArrow", "LeftArrow", "Insert", "Home", "End",
-                          "PageUp", "PageDown"})
+    for (const char* n :
+        { "KeypadPeriod", "KeypadDivide", "KeypadMultiply", "KeypadMinus", "KeypadPlus", "KeypadEnter", "KeypadEquals",
+            "UpArrow", "DownArrow", "RightArrow", "LeftArrow", "Insert", "Home", "End", "PageUp", "PageDown" })
         names.push_back(n);
     for (int i = 1; i <= 15; ++i)
         names.push_back("F" + std::to_string(i));
     for (int i = 0; i <= 9; ++i)
         names.push_back("Alpha" + std::to_string(i));
-    for (const char* n : {"Exclaim", "DoubleQuote", "Hash", "Dollar", "Percent", "Ampersand", "Quote", "LeftParen",
-                          "RightParen", "Asterisk", "Plus", "Comma", "Minus", "Period", "Slash", "Colon", "Semicolon",
-                          "Less", "Equals", "Greater", "Question", "At", "LeftBracket", "Backslash", "RightBracket",
-                          "Caret", "Underscore", "BackQuote"})
+    for (const char* n :
+        { "Exclaim", "DoubleQuote", "Hash", "Dollar", "Percent", "Ampersand", "Quote", "LeftParen", "RightParen",
+            "Asterisk", "Plus", "Comma", "Minus", "Period", "Slash", "Colon", "Semicolon", "Less", "Equals", "Greater",
+            "Question", "At", "LeftBracket", "Backslash", "RightBracket", "Caret", "Underscore", "BackQuote" })
         names.push_back(n);
     for (char c = 'A'; c <= 'Z'; ++c)
         names.push_back(std::string(1, c));
-    for (const char* n : {"LeftCurlyBracket", "Pipe", "RightCurlyBracket", "Tilde", "Numlock", "CapsLock", "ScrollLock",
-                          "RightShift", "LeftShift", "RightControl", "LeftControl", "RightAlt", "LeftAlt", "LeftMeta",
-                          "LeftWindows", "RightMeta", "RightWindows", "AltGr", "Help", "Print", "SysReq", "Break",
-                          "Menu"})
+    for (const char* n : { "LeftCurlyBracket", "Pipe", "RightCurlyBracket", "Tilde", "Numlock", "CapsLock",
+             "ScrollLock", "RightShift", "LeftShift", "RightControl", "LeftControl", "RightAlt", "LeftAlt", "LeftMeta",
+             "LeftWindows", "RightMeta", "RightWindows", "AltGr", "Help", "Print", "SysReq", "Break", "Menu" })
         names.push_back(n);
     for (int i = 0; i <= 6; ++i)
         names.push_back("Mouse" + std::to_string(i));
@@ -61,8 +60,8 @@ TEST(KeyNameTest, EveryListedNameRoundTripsThroughADistinctCode)
 TEST(KeyNameTest, OtherNamesAreUnknown)
 {
     // The meta keys are known by one name each; names compare case-sensitively.
-    for (const char* name : {"LeftCommand", "LeftApple", "RightCommand", "RightApple", "a", "space", "", "F16",
-                             "Mouse7", "JoystickButton20", "Joystick9Button0", "Joystick0Button0", "Keypad10"})
+    for (const char* name : { "LeftCommand", "LeftApple", "RightCommand", "RightApple", "a", "space", "", "F16",
+             "Mouse7", "JoystickButton20", "Joystick9Button0", "Joystick0Button0", "Keypad10" })
         EXPECT_FALSE(Input::KeyFromName(name)) << name;
     EXPECT_EQ(Input::NameOf(static_cast<KeyCode>(60000)), "None");
 }
@@ -72,7 +71,7 @@ protected:
     void SetUp() override
     {
         Input::Reset();
-        Input::SetScreenSize({1080, 1920});
+        Input::SetScreenSize({ 1080, 1920 });
     }
     void TearDown() override { Input::Reset(); }
 };
@@ -111,24 +110,24 @@ TEST_F(InputStateTest, KeyDownAndUpLastOneFrameHeldLasts)
 TEST_F(InputStateTest, PointerIsMeasuredUpwardAndIsMouse0)
 {
     Input::BeginFrame();
-    Input::InjectPointer(InputEvent::Kind::PointerDown, {100, 20});
-    EXPECT_EQ(Input::PointerPosition(), (Vec2{100, 1900}));
+    Input::InjectPointer(InputEvent::Kind::PointerDown, { 100, 20 });
+    EXPECT_EQ(Input::PointerPosition(), (Vec2 { 100, 1900 }));
     EXPECT_TRUE(Input::PointerDown());
     EXPECT_TRUE(Input::PointerHeld());
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::Mouse0));
 
     Input::BeginFrame();
-    Input::InjectPointer(InputEvent::Kind::PointerMove, {110, 1920});
-    EXPECT_EQ(Input::PointerPosition(), (Vec2{110, 0}));
+    Input::InjectPointer(InputEvent::Kind::PointerMove, { 110, 1920 });
+    EXPECT_EQ(Input::PointerPosition(), (Vec2 { 110, 0 }));
     EXPECT_FALSE(Input::PointerDown());
     EXPECT_TRUE(Input::PointerHeld());
 
     Input::BeginFrame();
-    Input::InjectPointer(InputEvent::Kind::PointerUp, {120, 960});
+    Input::InjectPointer(InputEvent::Kind::PointerUp, { 120, 960 });
     EXPECT_TRUE(Input::PointerUp());
     EXPECT_FALSE(Input::PointerHeld());
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::Mouse0));
-    EXPECT_EQ(Input::PointerPosition(), (Vec2{120, 960}));
+    EXPECT_EQ(Input::PointerPosition(), (Vec2 { 120, 960 }));
 }
 
 TEST_F(InputStateTest, WheelAndTextAddUpWithinAFrame)
@@ -149,7 +148,7 @@ TEST_F(InputStateTest, LosingTheFocusReleasesEverythingHeld)
 {
     Input::BeginFrame();
     Input::InjectKey(KeyCode::LeftShift, true);
-    Input::InjectPointer(InputEvent::Kind::PointerDown, {1, 1});
+    Input::InjectPointer(InputEvent::Kind::PointerDown, { 1, 1 });
     Input::BeginFrame();
     Input::ReleaseAll();
     EXPECT_TRUE(Input::GetKeyUp(KeyCode::LeftShift));
@@ -168,7 +167,7 @@ TEST_F(InputStateTest, TextInputCallsThePlatformHook)
     Input::StopTextInput();
     EXPECT_FALSE(Input::TextInputActive());
     Input::SetTextInputHook(nullptr);
-    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(calls, (std::vector<bool> { true, false }));
 }
 
 } // namespace

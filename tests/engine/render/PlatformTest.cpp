@@ -50,8 +50,8 @@ TEST_F(PlatformTest, HeadlessDefaultsToPortraitFullHdAndSetsTheLoop)
     std::string error;
     platform = SdlPlatform::Create(options, error);
     ASSERT_TRUE(platform) << error;
-    EXPECT_EQ(platform->ScreenSize(), (Vec2{1080, 1920}));
-    EXPECT_EQ(Screen::Size(), (Vec2{1080, 1920}));
+    EXPECT_EQ(platform->ScreenSize(), (Vec2 { 1080, 1920 }));
+    EXPECT_EQ(Screen::Size(), (Vec2 { 1080, 1920 }));
     EXPECT_EQ(FrameLoop::Platform(), platform.get());
     EXPECT_EQ(FrameLoop::FixedStep(), 0.25);
     platform.reset();
@@ -62,7 +62,7 @@ TEST_F(PlatformTest, ScriptedEventsFireInTheFirstFrameAtOrAfterTheirTime)
 {
     PlatformOptions options;
     options.headless = true;
-    options.screenSize = Vec2{100, 200};
+    options.screenSize = Vec2 { 100, 200 };
     options.inputScript = Write("in.txt", "0.1 down 10 50\n0.2 key Escape down\n0.2 text hi\n0.3 up 20 60\n");
     std::string error;
     platform = SdlPlatform::Create(options, error);
@@ -73,7 +73,7 @@ TEST_F(PlatformTest, ScriptedEventsFireInTheFirstFrameAtOrAfterTheirTime)
     EXPECT_FALSE(Input::PointerHeld());
     RunFrames(1); // 0.12
     EXPECT_TRUE(Input::PointerDown());
-    EXPECT_EQ(Input::PointerPosition(), (Vec2{10, 150}));
+    EXPECT_EQ(Input::PointerPosition(), (Vec2 { 10, 150 }));
     RunFrames(1); // 0.18
     EXPECT_FALSE(Input::PointerDown());
     EXPECT_TRUE(Input::PointerHeld());
@@ -101,7 +101,7 @@ TEST_F(PlatformTest, RefusesBadScriptsAndSizesBeforeTheFirstFrame)
     EXPECT_NE(error.find("missing.txt"), std::string::npos);
 
     options.inputScript.clear();
-    options.screenSize = Vec2{0, 100};
+    options.screenSize = Vec2 { 0, 100 };
     EXPECT_FALSE(SdlPlatform::Create(options, error));
     EXPECT_NE(error.find("out of range"), std::string::npos);
     EXPECT_EQ(FrameLoop::Platform(), nullptr);
@@ -111,8 +111,8 @@ TEST_F(PlatformTest, ScreenshotsAtTheirTimesThenQuit)
 {
     PlatformOptions options;
     options.headless = true;
-    options.screenSize = Vec2{40, 80};
-    options.screenshots = {{0.5, (dir / "late.png").string()}, {0.2, (dir / "early.png").string()}};
+    options.screenSize = Vec2 { 40, 80 };
+    options.screenshots = { { 0.5, (dir / "late.png").string() }, { 0.2, (dir / "early.png").string() } };
     options.quitAfterScreenshots = true;
     std::string error;
     platform = SdlPlatform::Create(options, error);

@@ -30,12 +30,12 @@ protected:
         EngineFixture::SetUp();
         PlatformOptions options;
         options.headless = true;
-        options.screenSize = Vec2{kWidth, kHeight};
+        options.screenSize = Vec2 { kWidth, kHeight };
         std::string error;
         platform = SdlPlatform::Create(options, error);
         ASSERT_TRUE(platform) << error;
         SceneObject& eye = Scene::CreateObject("camera");
-        eye.transform.localPosition = {0, 0, -10};
+        eye.transform.localPosition = { 0, 0, -10 };
         camera = &eye.AddComponent<Camera>();
         camera->fieldOfView = 2 * std::atan((kHeight * 0.03125f) / 10) * 57.29578f;
     }
@@ -52,7 +52,7 @@ protected:
         if (pixels.empty())
             pixels = platform->ReadPixels();
         const uint8_t* p = pixels.data() + (size_t(y) * kWidth + x) * 4;
-        return {p[0], p[1], p[2], p[3]};
+        return { p[0], p[1], p[2], p[3] };
     }
     void Frame()
     {
@@ -78,8 +78,8 @@ protected:
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
                 bool right = x >= size / 2, bottom = y >= size / 2;
-                Rgba c = !bottom ? (right ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255})
-                                 : (right ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 255, 255});
+                Rgba c = !bottom ? (right ? Rgba { 0, 255, 0, 255 } : Rgba { 255, 0, 0, 255 })
+                                 : (right ? Rgba { 255, 255, 255, 255 } : Rgba { 0, 0, 255, 255 });
                 for (int i = 0; i < 4; ++i)
                     px[(size_t(y) * size + x) * 4 + i] = uint8_t(c[i]);
             }

@@ -48,20 +48,20 @@ TEST_F(RenderTemplateTest, ReadsSpriteRendererAndCameraFields)
          "flipX": true, "color": "#ff000080", "sortingOrder": -3, "material": "FadePoint",
          "drawMode": "Tiled", "size": [2, 3]},
         {"type": "Camera", "fieldOfView": 30}]})",
-                                      "Thing.json");
+        "Thing.json");
     auto* r = proto->GetComponent<SpriteRenderer>();
     ASSERT_TRUE(r);
     ASSERT_TRUE(r->sprite);
     EXPECT_EQ(r->sprite.texture->Width(), kWidth);
-    EXPECT_EQ(r->sprite.rect, (RectF{0, 0, 8, 4}));
-    EXPECT_EQ(r->sprite.pivot, (Vec2{0, 1}));
+    EXPECT_EQ(r->sprite.rect, (RectF { 0, 0, 8, 4 }));
+    EXPECT_EQ(r->sprite.pivot, (Vec2 { 0, 1 }));
     EXPECT_EQ(r->sprite.pixelsPerUnit, 16);
     EXPECT_TRUE(r->flipX);
     EXPECT_NEAR(r->color.a, 128 / 255.0f, 1e-6);
     EXPECT_EQ(r->sortingOrder, -3);
     EXPECT_EQ(r->material, Material::FadePoint());
     EXPECT_EQ(r->drawMode, SpriteDrawMode::Tiled);
-    EXPECT_EQ(r->size, (Vec2{2, 3}));
+    EXPECT_EQ(r->size, (Vec2 { 2, 3 }));
     EXPECT_EQ(proto->GetComponent<Camera>()->fieldOfView, 30);
 
     // A copy in the scene draws; the prototype never does.
@@ -78,13 +78,13 @@ TEST_F(RenderTemplateTest, BadSpritesAndMaterialsNameThePlace)
         const char* message;
     };
     const Case cases[] = {
-        {R"({"type": "SpriteRenderer", "sprite": "Pictures/Missing"})", "no picture at Pictures/Missing"},
-        {R"({"type": "SpriteRenderer", "sprite": "../outside"})", "no picture at ../outside"},
-        {R"({"type": "SpriteRenderer", "sprite": 3})", "expected a picture path"},
-        {R"({"type": "SpriteRenderer", "sprite": {"texture": "Pictures/Frame", "pixelsPerUnit": 0}})",
-         "pixelsPerUnit must be a positive number"},
-        {R"({"type": "SpriteRenderer", "material": "Shiny"})", "expected one of Default, FadeBilinear, FadePoint"},
-        {R"({"type": "SpriteRenderer", "drawMode": "Sliced"})", "expected one of Simple, Tiled"},
+        { R"({"type": "SpriteRenderer", "sprite": "Pictures/Missing"})", "no picture at Pictures/Missing" },
+        { R"({"type": "SpriteRenderer", "sprite": "../outside"})", "no picture at ../outside" },
+        { R"({"type": "SpriteRenderer", "sprite": 3})", "expected a picture path" },
+        { R"({"type": "SpriteRenderer", "sprite": {"texture": "Pictures/Frame", "pixelsPerUnit": 0}})",
+            "pixelsPerUnit must be a positive number" },
+        { R"({"type": "SpriteRenderer", "material": "Shiny"})", "expected one of Default, FadeBilinear, FadePoint" },
+        { R"({"type": "SpriteRenderer", "drawMode": "Sliced"})", "expected one of Simple, Tiled" },
     };
     for (const Case& c : cases) {
         std::string json = std::string(R"({"components": [)") + c.component + "]}";

@@ -1,5 +1,5 @@
-#include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
+#include "engine/render/Sprite.h"
 #include "tests/engine/render/RenderFixture.h"
 
 #include <unistd.h>
@@ -15,11 +15,11 @@ namespace {
 TEST(TextureTest, FromPixelsReadsTexelsFromTheBottomRowAndClamps)
 {
     // Rows from the top down: red green / blue white.
-    auto t = Texture::FromPixels(2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0});
+    auto t = Texture::FromPixels(2, 2, { 255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0 });
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->GetPixel(0, 0), (Color{0, 0, 1, 1}));
-    EXPECT_EQ(t->GetPixel(1, 0), (Color{1, 1, 1, 0}));
-    EXPECT_EQ(t->GetPixel(0, 1), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(t->GetPixel(0, 0), (Color { 0, 0, 1, 1 }));
+    EXPECT_EQ(t->GetPixel(1, 0), (Color { 1, 1, 1, 0 }));
+    EXPECT_EQ(t->GetPixel(0, 1), (Color { 1, 0, 0, 1 }));
     EXPECT_NEAR(t->GetPixel(1, 1).a, 128 / 255.0f, 1e-6);
     EXPECT_EQ(t->GetPixel(-5, 9), t->GetPixel(0, 1));
     EXPECT_EQ(t->GetPixel(7, -3), t->GetPixel(1, 0));
@@ -31,16 +31,16 @@ TEST(TextureTest, BadPixelsOrBytesGiveNoTexture)
     EXPECT_FALSE(Texture::FromPixels(0, 2, {}));
     EXPECT_FALSE(Texture::FromPixels(-1, -1, std::vector<uint8_t>(4)));
     EXPECT_FALSE(Texture::Decode({}));
-    const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const uint8_t junk[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     EXPECT_FALSE(Texture::Decode(junk));
     // A PNG signature with nothing after it.
-    const uint8_t truncated[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    const uint8_t truncated[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13 };
     EXPECT_FALSE(Texture::Decode(truncated));
 }
 
 TEST(TextureTest, FilterChangesBumpTheVersion)
 {
-    auto t = Texture::FromPixels(1, 1, {1, 2, 3, 4});
+    auto t = Texture::FromPixels(1, 1, { 1, 2, 3, 4 });
     EXPECT_EQ(t->Filter(), FilterMode::Bilinear);
     unsigned v = t->Version();
     t->SetFilter(FilterMode::Point);
@@ -52,20 +52,20 @@ TEST(TextureTest, SpriteBoundsFollowPivotAndPixelsPerUnit)
 {
     auto t = Texture::FromPixels(40, 20, std::vector<uint8_t>(40 * 20 * 4));
     Sprite s = Sprite::Whole(t, 10);
-    EXPECT_EQ(s.rect, (RectF{0, 0, 40, 20}));
-    EXPECT_EQ(s.WorldBounds(), (RectF{-2, -1, 4, 2}));
-    s.pivot = {0, 1};
-    EXPECT_EQ(s.WorldBounds(), (RectF{0, -2, 4, 2}));
+    EXPECT_EQ(s.rect, (RectF { 0, 0, 40, 20 }));
+    EXPECT_EQ(s.WorldBounds(), (RectF { -2, -1, 4, 2 }));
+    s.pivot = { 0, 1 };
+    EXPECT_EQ(s.WorldBounds(), (RectF { 0, -2, 4, 2 }));
     EXPECT_FALSE(Sprite::Whole(nullptr));
 }
 
 // Decoding needs no window: a PNG written by the headless platform decodes back, here and on
 // other threads at once.
-class DecodeTest : public test::RenderFixture {};
+class DecodeTest : public test::RenderFixture { };
 
 TEST_F(DecodeTest, PngBytesDecodeOffTheFrameThread)
 {
-    AddSprite(Sprite::Whole(Quadrants(), 16), {0, 0, 0});
+    AddSprite(Sprite::Whole(Quadrants(), 16), { 0, 0, 0 });
     Frame();
     auto path = std::filesystem::temp_directory_path() / ("norvash-decode-" + std::to_string(::getpid()) + ".png");
     std::string error;
@@ -84,7 +84,7 @@ TEST_F(DecodeTest, PngBytesDecodeOffTheFrameThread)
         ASSERT_TRUE(t);
         EXPECT_EQ(t->Pixels(), decoded[0]->Pixels());
     }
-    EXPECT_EQ(decoded[0]->GetPixel(72, kHeight - 1 - 167), (Color{0, 0, 1, 1}));
+    EXPECT_EQ(decoded[0]->GetPixel(72, kHeight - 1 - 167), (Color { 0, 0, 1, 1 }));
 }
 
 } // namespace

@@ -47,8 +47,8 @@ std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
     image.rgba.resize(rowBytes * image.height);
     SDL_LockSurface(rgba);
     for (int y = 0; y < image.height; ++y)
-        std::memcpy(image.rgba.data() + y * rowBytes, static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                    rowBytes);
+        std::memcpy(
+            image.rgba.data() + y * rowBytes, static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch, rowBytes);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return image;

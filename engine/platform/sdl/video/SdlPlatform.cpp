@@ -48,12 +48,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& options,
     std::unique_ptr<SdlPlatform> p(new SdlPlatform());
     p->options_ = options;
     std::stable_sort(p->options_.screenshots.begin(), p->options_.screenshots.end(),
-                     [](const PlatformOptions::Shot& a, const PlatformOptions::Shot& b) { return a.at < b.at; });
+        [](const PlatformOptions::Shot& a, const PlatformOptions::Shot& b) { return a.at < b.at; });
     p->native_ = std::make_unique<Native>();
     Native& n = *p->native_;
 
-    Vec2 size = options.screenSize.value_or(options.headless ? PlatformOptions::kHeadlessSize
-                                                             : PlatformOptions::kWindowSize);
+    Vec2 size
+        = options.screenSize.value_or(options.headless ? PlatformOptions::kHeadlessSize : PlatformOptions::kWindowSize);
     const int w = int(size.x), h = int(size.y);
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
         error = "screen size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range";
@@ -81,8 +81,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& options,
             return nullptr;
         }
         n.videoInitialised = true;
-        n.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                    SDL_WINDOW_RESIZABLE);
+        n.window = SDL_CreateWindow(
+            options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
         if (!n.window) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return nullptr;
@@ -144,7 +144,7 @@ void SdlPlatform::ApplySdlEvent(const void* raw)
     InputEvent event;
     auto pointer = [&](InputEvent::Kind kind, float x, float y) {
         event.kind = kind;
-        event.position = {x, y};
+        event.position = { x, y };
         Input::Apply(event);
     };
     switch (e.type) {
@@ -182,7 +182,7 @@ void SdlPlatform::ApplySdlEvent(const void* raw)
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         if (e.button.button == SDL_BUTTON_LEFT) {
             pointer(down ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, float(e.button.x),
-                    float(e.button.y));
+                float(e.button.y));
         } else if (KeyCode key = SdlKeyMap::FromSdlMouseButton(e.button.button); key != KeyCode::None) {
             event.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
             event.key = key;

@@ -33,12 +33,14 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, int w, int h, const uint32_t* a
 
 // Resamples the source rectangle of an RGBA picture to dw x dh ARGB pixels, clamped to the
 // rectangle's edges, mirrored if asked.
-std::vector<uint32_t> Resample(const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip,
-                               FilterMode filter)
+std::vector<uint32_t> Resample(
+    const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip, FilterMode filter)
 {
     const uint8_t* pixels = texture.Pixels().data();
     const int stride = texture.Width() * 4;
-    auto texel = [&](int x, int y) { return pixels + (sy + std::clamp(y, 0, sh - 1)) * stride + (sx + std::clamp(x, 0, sw - 1)) * 4; };
+    auto texel = [&](int x, int y) {
+        return pixels + (sy + std::clamp(y, 0, sh - 1)) * stride + (sx + std::clamp(x, 0, sw - 1)) * 4;
+    };
     std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
     const float fx = float(sw) / dw;
     const float fy = float(sh) / dh;
@@ -61,8 +63,8 @@ std::vector<uint32_t> Resample(const Texture& texture, int sx, int sy, int sw, i
             const uint8_t* p01 = texel(x0, y0 + 1);
             const uint8_t* p11 = texel(x0 + 1, y0 + 1);
             // Colours are weighted by alpha so that transparent texels do not darken edges.
-            float w[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
-            const uint8_t* p[4] = {p00, p10, p01, p11};
+            float w[4] = { (1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay };
+            const uint8_t* p[4] = { p00, p10, p01, p11 };
             float a = 0, r = 0, g = 0, b = 0;
             for (int i = 0; i < 4; ++i) {
                 float wa = w[i] * p[i][3];
@@ -71,7 +73,7 @@ std::vector<uint32_t> Resample(const Texture& texture, int sx, int sy, int sw, i
                 g += wa * p[i][1];
                 b += wa * p[i][2];
             }
-            uint8_t px[4] = {0, 0, 0, 0};
+            uint8_t px[4] = { 0, 0, 0, 0 };
             if (a > 0) {
                 px[0] = uint8_t(std::lround(r / a));
                 px[1] = uint8_t(std::lround(g / a));
@@ -127,8 +129,7 @@ struct SdlRenderDevice::Copy : Texture::DeviceCopy {
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, bool software)
     : renderer_(renderer)
     , software_(software)
-{
-}
+{ }
 
 SdlRenderDevice::~SdlRenderDevice()
 {
@@ -148,7 +149,7 @@ Vec2 SdlRenderDevice::ScreenSize() const
 {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return {float(w), float(h)};
+    return { float(w), float(h) };
 }
 
 SdlRenderDevice::Copy& SdlRenderDevice::CopyOf(const Texture& texture)
@@ -173,8 +174,8 @@ SdlRenderDevice::Copy& SdlRenderDevice::CopyOf(const Texture& texture)
     return *copy;
 }
 
-SDL_Texture* SdlRenderDevice::Scaled(Copy& copy, const Texture& texture, int sx, int sy, int sw, int sh, int dw,
-                                     int dh, bool flip, FilterMode filter)
+SDL_Texture* SdlRenderDevice::Scaled(
+    Copy& copy, const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip, FilterMode filter)
 {
     for (Copy::Variant& v : copy.variants)
         if (v.dw == dw && v.dh == dh && v.sx == sx && v.sy == sy && v.sw == sw && v.sh == sh && v.flip == flip
@@ -186,19 +187,19 @@ SDL_Texture* SdlRenderDevice::Scaled(Copy& copy, const Texture& texture, int sx,
     SDL_Texture* t = MakeTexture(renderer_, dw, dh, argb.data());
     if (!t)
         return nullptr;
-    copy.variants.push_back({sx, sy, sw, sh, dw, dh, flip, filter, t, frame_});
+    copy.variants.push_back({ sx, sy, sw, sh, dw, dh, flip, filter, t, frame_ });
     scaledBytes_ += size_t(dw) * dh * 4;
     return t;
 }
 
-void SdlRenderDevice::DrawTexture(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
-                                  bool flipX)
+void SdlRenderDevice::DrawTexture(
+    const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX)
 {
     DrawTextureFiltered(texture, source, destination, tint, flipX, texture.Filter());
 }
 
-void SdlRenderDevice::DrawTextureFiltered(const Texture& texture, const RectF& source, const RectF& destination,
-                                          Color tint, bool flipX, FilterMode filter)
+void SdlRenderDevice::DrawTextureFiltered(
+    const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX, FilterMode filter)
 {
     if (destination.width <= 0 || destination.height <= 0 || tint.a <= 0)
         return;
@@ -220,8 +221,8 @@ void SdlRenderDevice::DrawTextureFiltered(const Texture& texture, const RectF& s
         SDL_SetTextureColorMod(copy.texture, r, g, b);
         SDL_SetTextureAlphaMod(copy.texture, a);
         SDL_SetTextureScaleMode(copy.texture, filter == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_Rect src{sx, sy, sw, sh};
-        SDL_FRect dst{destination.x, destination.y, destination.width, destination.height};
+        SDL_Rect src { sx, sy, sw, sh };
+        SDL_FRect dst { destination.x, destination.y, destination.width, destination.height };
         SDL_RenderCopyExF(renderer_, copy.texture, &src, &dst, 0, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
         return;
     }
@@ -232,9 +233,9 @@ void SdlRenderDevice::DrawTextureFiltered(const Texture& texture, const RectF& s
     int dh = int(std::lround(destination.y + destination.height)) - top;
     if (dw <= 0 || dh <= 0)
         return;
-    SDL_Rect dst{left, top, dw, dh};
+    SDL_Rect dst { left, top, dw, dh };
     SDL_Texture* drawn = copy.texture;
-    SDL_Rect src{sx, sy, sw, sh};
+    SDL_Rect src { sx, sy, sw, sh };
     const SDL_Rect* srcPtr = &src;
     bool sdlFlip = false;
     if (dw != sw || dh != sh || flipX) {
@@ -260,7 +261,7 @@ void SdlRenderDevice::FillRect(const RectF& destination, Color color)
 {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-    SDL_FRect r{destination.x, destination.y, destination.width, destination.height};
+    SDL_FRect r { destination.x, destination.y, destination.width, destination.height };
     SDL_RenderFillRectF(renderer_, &r);
 }
 
@@ -272,11 +273,11 @@ void SdlRenderDevice::SetClip(const std::optional<RectF>& clip)
     }
     int left = int(std::lround(clip->x));
     int top = int(std::lround(clip->y));
-    SDL_Rect r{left, top, std::max(0, int(std::lround(clip->x + clip->width)) - left),
-               std::max(0, int(std::lround(clip->y + clip->height)) - top)};
+    SDL_Rect r { left, top, std::max(0, int(std::lround(clip->x + clip->width)) - left),
+        std::max(0, int(std::lround(clip->y + clip->height)) - top) };
     // SDL treats an empty clip rectangle as none; an empty clip hides everything instead.
     if (r.w == 0 || r.h == 0)
-        r = {-1, -1, 1, 1};
+        r = { -1, -1, 1, 1 };
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
@@ -295,7 +296,7 @@ void SdlRenderDevice::Flush()
 void SdlRenderDevice::CopyUnscaled(const Texture& texture, int x, int y)
 {
     Copy& copy = CopyOf(texture);
-    SDL_Rect dst{x, y, texture.Width(), texture.Height()};
+    SDL_Rect dst { x, y, texture.Width(), texture.Height() };
     SDL_RenderCopy(renderer_, copy.texture, nullptr, &dst);
 }
 

@@ -30,10 +30,10 @@ public:
     SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
 
     Vec2 ScreenSize() const override;
-    void DrawTexture(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
-                     bool flipX = false) override;
+    void DrawTexture(
+        const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX = false) override;
     void DrawTextureFiltered(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
-                             bool flipX, FilterMode filter) override;
+        bool flipX, FilterMode filter) override;
     void FillRect(const RectF& destination, Color color) override;
     void SetClip(const std::optional<RectF>& clip) override;
 
@@ -62,7 +62,7 @@ public:
 private:
     Copy& CopyOf(const Texture& texture);
     SDL_Texture* Scaled(Copy& copy, const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip,
-                        FilterMode filter);
+        FilterMode filter);
     void Forget(Copy* copy);
 
     SDL_Renderer* renderer_;
