@@ -181,11 +181,24 @@ PngImage Lobby()
     return img;
 }
 
-PngImage Bar(Colour fill, Colour edge)
+// A strip shaded from top to bottom with a darker edge line at the bottom: the progress bar
+// stretches it to any width without distorting anything.
+PngImage Bar(Colour top, Colour bottom)
 {
-    PngImage img(64, 16);
-    Fill(img, RoundRect(0, 0, 64, 16, 7.5f), edge);
-    Fill(img, RoundRect(1.5f, 1.5f, 62.5f, 14.5f, 6), fill);
+    PngImage img(8, 32);
+    for (int y = 0; y < img.height; ++y) {
+        float t = static_cast<float>(y) / (img.height - 1);
+        Colour c = y >= img.height - 3 ? Colour {bottom.r * 0.7f, bottom.g * 0.7f, bottom.b * 0.7f}
+                                       : Colour {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                                                 top.b + (bottom.b - top.b) * t};
+        for (int x = 0; x < img.width; ++x) {
+            uint8_t* p = img.At(x, y);
+            p[0] = static_cast<uint8_t>(std::lround(c.r * 255));
+            p[1] = static_cast<uint8_t>(std::lround(c.g * 255));
+            p[2] = static_cast<uint8_t>(std::lround(c.b * 255));
+            p[3] = 255;
+        }
+    }
     return img;
 }
 
@@ -209,8 +222,8 @@ int main(int argc, char** argv)
         fs::path out = argv[1];
         fs::create_directories(out / "avatars");
         Lobby().Write(out / "lobby.png");
-        Bar(Hex(0x2a3147), Hex(0x12151f)).Write(out / "bar-back.png");
-        Bar(Hex(0x45c486), Hex(0x2c8a5c)).Write(out / "bar-fill.png");
+        Bar(Hex(0x262d40), Hex(0x161a26)).Write(out / "bar-back.png");
+        Bar(Hex(0xf7c948), Hex(0xe08a1e)).Write(out / "bar-fill.png");
         // Frames 0 to 3 are the avatars; 4 to 7 the same faces blinking, for their idle loops.
         for (int i = 0; i < 8; ++i)
             Avatar(i % 4, i >= 4).Write(out / "avatars" / (std::to_string(i) + ".png"));

@@ -1,0 +1,50 @@
+#include "tests/e2e/DemoServerProcess.h"
+
+#include <cstdlib>
+#include <regex>
+#include <stdexcept>
+
+namespace norvash::e2e {
+
+namespace fs = std::filesystem;
+
+fs::path DemoServerProcess::Binary()
+{
+    const char* build = std::getenv("NORVASH_BUILD");
+    return fs::path(build ? build : ".") / "tools" / "demo-server" / "norvash-demo-server";
+}
+
+DemoServerProcess::DemoServerProcess(const fs::path& folder) : log(folder / "server.log")
+{
+    fs::path out = folder / "server.out";
+    process = std::make_unique<ChildProcess>(
+        std::vector<std::string> {Binary().string(), "--port", "0", "--http-port", "0", "--log", log.string()}, out,
+        folder / "server.err");
+    bool ready = WaitForText(
+        out, [](const std::string& text) { return text.find("Asset server on") != std::string::npos; },
+        std::chrono::seconds(10));
+    if (!ready)
+        throw std::runtime_error("the demo server did not start: " + ReadText(folder / "server.err"));
+    std::smatch m;
+    std::string text = ReadText(out);
+    if (!std::regex_search(text, m, std::regex(R"(Game server on 127\.0\.0\.1:(\d+)\nAsset server on http://127\.0\.0\.1:(\d+)/norvash/)")))
+        throw std::runtime_error("the demo server said: " + text);
+    port = static_cast<uint16_t>(std::stoi(m[1]));
+    httpPort = static_cast<uint16_t>(std::stoi(m[2]));
+}
+
+std::string DemoServerProcess::AssetsUrl() const { return "http://127.0.0.1:" + std::to_string(httpPort) + "/norvash/"; }
+
+std::vector<std::string> DemoServerProcess::Reports() const
+{
+    std::vector<std::string> reports;
+    std::regex report(R"(^Report \d+ (.*)$)");
+    for (const auto& line : LogLines()) {
+        std::smatch m;
+        if (std::regex_match(line, m, report))
+            reports.push_back(m[1]);
+    }
+    return reports;
+}
+
+} // namespace norvash::e2e

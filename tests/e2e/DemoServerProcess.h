@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tests/e2e/ChildProcess.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norvash::e2e {
+
+// The built norvash-demo-server, started on free ports with its log in a file.
+class DemoServerProcess {
+public:
+    static std::filesystem::path Binary();
+
+    // Starts it and waits until it says where it listens; throws when it does not.
+    explicit DemoServerProcess(const std::filesystem::path& folder);
+
+    uint16_t Port() const { return port; }
+    uint16_t HttpPort() const { return httpPort; }
+    std::string AssetsUrl() const;
+    std::vector<std::string> LogLines() const { return ReadLines(log); }
+    // The reports the server received, as "PATH VALUE" without the client number.
+    std::vector<std::string> Reports() const;
+    ChildProcess& Process() { return *process; }
+
+private:
+    std::filesystem::path log;
+    std::unique_ptr<ChildProcess> process;
+    uint16_t port = 0;
+    uint16_t httpPort = 0;
+};
+
+} // namespace norvash::e2e
