@@ -1,3 +1,4 @@
+#include "engine/scene/Resources.h"
 #include "engine/ui/Clipboard.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/Dropdown.h"
@@ -5,8 +6,11 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UIText.h"
+#include "engine/ui/UiGeometry.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "tests/engine/ui/UiFixture.h"
+
+#include <filesystem>
 
 namespace norvash {
 namespace {
@@ -190,6 +194,36 @@ TEST_F(ScrollTest, NormalizedPositionWheelAndDrag)
     canvas->RebuildLayout();
     EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 0);
     EXPECT_FLOAT_EQ(Top(), 500);
+}
+
+} // namespace
+} // namespace norvash
+
+namespace norvash {
+namespace {
+
+using test::UiFixture;
+
+TEST_F(UiFixture, ExampleScreenTemplateBuildsAndLaysOut)
+{
+    const char* dir = NORVASH_SOURCE_DIR;
+    std::filesystem::path previous = Resources::Root();
+    Resources::SetRoot(std::filesystem::path(dir) / "resources");
+    const SceneObject* proto = Resources::LoadTemplate("examples/UiExample");
+    ASSERT_NE(proto, nullptr);
+    SceneObject& screen = Scene::Instantiate(*proto, root);
+    canvas->RebuildLayout();
+    auto* password = screen.FindChild("Password")->GetComponent<InputField>();
+    EXPECT_EQ(password->textComponent->text, "******");
+    EXPECT_EQ(screen.FindPath("Choice/Label")->GetComponent<UIText>()->text, "Green");
+    EXPECT_FLOAT_EQ(screen.FindPath("Bar/Fill")->GetComponent<UIImage>()->fillAmount, 0.65f);
+    // The list is taller than its view, which clips it.
+    RectF view = UiGeometry::CanvasRectOf(*screen.FindChild("Scroll"));
+    RectF content = UiGeometry::CanvasRectOf(*screen.FindPath("Scroll/Content"));
+    EXPECT_GT(content.height, view.height);
+    EXPECT_FLOAT_EQ(content.y + content.height, view.y + view.height);
+    Resources::ClearCache();
+    Resources::SetRoot(previous);
 }
 
 } // namespace
