@@ -1,5 +1,6 @@
 #include "engine/render/Texture.h"
 #include "engine/render/Sprite.h"
+#include "tests/engine/render/HalvesJpeg.h"
 #include "tests/engine/render/RenderFixture.h"
 
 #include <unistd.h>
@@ -36,6 +37,22 @@ TEST(TextureTest, BadPixelsOrBytesGiveNoTexture)
     // A PNG signature with nothing after it.
     const uint8_t truncated[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13 };
     EXPECT_FALSE(Texture::Decode(truncated));
+}
+
+TEST(TextureTest, JpegDecodes)
+{
+    auto t = Texture::Decode(kHalvesJpeg);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Width(), 16);
+    EXPECT_EQ(t->Height(), 8);
+    Color left = t->GetPixel(2, 3), right = t->GetPixel(13, 3);
+    EXPECT_GT(left.r, 0.9f);
+    EXPECT_LT(left.b, 0.1f);
+    EXPECT_GT(right.b, 0.9f);
+    EXPECT_LT(right.r, 0.1f);
+    EXPECT_EQ(left.a, 1);
+    // Cut short, it does not decode.
+    EXPECT_FALSE(Texture::Decode(std::span(kHalvesJpeg, 100)));
 }
 
 TEST(TextureTest, FilterChangesBumpTheVersion)
