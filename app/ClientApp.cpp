@@ -9,6 +9,7 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/sdl/audio/SdlAudioBackend.h"
+#include "engine/platform/sdl/text/SdlTextRasterizer.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
@@ -107,6 +108,8 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     std::unique_ptr<SdlPlatform> platform = SdlPlatform::Create(platformOptions, error);
     if (!platform)
         return Fail(error);
+    // The colour of the world where nothing is drawn: the GUI's darkest tone.
+    platform->SetClearColor(Color{0.07f, 0.08f, 0.11f, 1});
     Vec2 screen = platform->ScreenSize();
     DeviceInfo::SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
 
@@ -120,6 +123,7 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     if (!AudioMixer::Start(audioOptions, std::move(audioBackend), &error))
         return Fail(error);
 
+    SdlTextRasterizer::Install();
     HttpClient::Instance();
     std::unique_ptr<ExitTimer> exitTimer;
     if (options.exitAfter) {

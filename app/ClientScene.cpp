@@ -1,6 +1,7 @@
 #include "app/ClientScene.h"
 
 #include "assets/AssetComponents.h"
+#include "assets/Loader.h"
 #include "assets/LoadingScreen.h"
 #include "assets/SpritePlayerImage.h"
 #include "core/Main.h"
@@ -75,6 +76,7 @@ void ClientScene::Build()
     SceneObject& voiceObject = Scene::CreateObject("Voice");
     AudioSource& voice = voiceObject.AddComponent<AudioSource>();
 
+    Loader::loadingScreen = Handle<LoadingScreen>(&loadingScreen);
     PropsImpl::canvas = Handle<Canvas>(&canvas);
     PropsImpl::camera = Handle<Camera>(&camera);
 
