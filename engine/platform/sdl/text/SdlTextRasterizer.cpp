@@ -2,8 +2,6 @@
 
 #include "engine/ui/Clipboard.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -33,6 +31,17 @@ char32_t NextCodePoint(std::string_view s, size_t& i)
     return cp;
 }
 
+bool IsRightToLeft(char32_t c)
+{
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// Spaces and punctuation between two right-to-left letters stay in their run.
+bool IsNeutral(char32_t c)
+{
+    return c == ' ' || c == ',' || c == '.' || c == '-' || c == '\'' || c == '"';
+}
+
 int PixelSizeOf(float size)
 {
     return std::max(1, static_cast<int>(std::lround(size)));
@@ -58,19 +67,42 @@ void SdlTextRasterizer::Runs(std::string_view text, FontChain& chain, std::vecto
     size_t i = 0;
     while (i < text.size()) {
         size_t start = i;
-        TTF_Font* font = chain.FontFor(NextCodePoint(text, i));
+        char32_t cp = NextCodePoint(text, i);
+        TTF_Font* font = chain.FontFor(cp);
         if (!font)
             continue;
-        if (!out.empty() && out.back().font == font)
-            out.back().text.append(text.substr(start, i - start));
+        bool rtl = IsRightToLeft(cp);
+        std::string_view piece = text.substr(start, i - start);
+        if (!out.empty() && out.back().font == font && (out.back().rightToLeft == rtl || (IsNeutral(cp) && !rtl)))
+            out.back().text.append(piece);
         else
-            out.push_back({ font, std::string(text.substr(start, i - start)), 0 });
+            out.push_back({ font, std::string(piece), 0, rtl });
     }
-    for (Segment& s : out) {
-        int w = 0, h = 0;
-        if (s.width == 0 && TTF_SizeUTF8(s.font, s.text.c_str(), &w, &h) == 0)
-            s.width = w;
-    }
+    for (Segment& s : out)
+        s.width = SizeOf(s);
+}
+
+int SdlTextRasterizer::SizeOf(const Segment& segment)
+{
+    if (segment.rightToLeft)
+        TTF_SetFontDirection(segment.font, TTF_DIRECTION_RTL);
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(segment.font, segment.text.c_str(), &w, &h) != 0)
+        w = 0;
+    if (segment.rightToLeft)
+        TTF_SetFontDirection(segment.font, TTF_DIRECTION_LTR);
+    return w;
+}
+
+SDL_Surface* SdlTextRasterizer::RenderSegment(const Segment& segment)
+{
+    if (segment.rightToLeft)
+        TTF_SetFontDirection(segment.font, TTF_DIRECTION_RTL);
+    SDL_Surface* rendered
+        = TTF_RenderUTF8_Blended(segment.font, segment.text.c_str(), SDL_Color { 255, 255, 255, 255 });
+    if (segment.rightToLeft)
+        TTF_SetFontDirection(segment.font, TTF_DIRECTION_LTR);
+    return rendered;
 }
 
 int SdlTextRasterizer::Width(std::string_view text, FontChain& chain)
@@ -190,7 +222,6 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
     bitmap.rgba.assign(static_cast<size_t>(bitmap.width) * bitmap.height * 4, 0);
     for (size_t p = 0; p < bitmap.rgba.size(); p += 4)
         bitmap.rgba[p] = bitmap.rgba[p + 1] = bitmap.rgba[p + 2] = 255;
-    const SDL_Color white { 255, 255, 255, 255 };
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
         int x = request.justify == TextJustify::Left ? 0
@@ -198,7 +229,7 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
                                                      : (bitmap.width - line.width) / 2;
         int top = static_cast<int>(li) * lineSkip;
         for (const Segment& s : line.segments) {
-            SDL_Surface* rendered = TTF_RenderUTF8_Blended(s.font, s.text.c_str(), white);
+            SDL_Surface* rendered = RenderSegment(s);
             if (!rendered) {
                 x += s.width;
                 continue;

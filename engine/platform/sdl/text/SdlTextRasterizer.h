@@ -3,6 +3,8 @@
 #include "engine/platform/sdl/text/FontLibrary.h"
 #include "engine/ui/TextRasterizer.h"
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ private:
         TTF_Font* font;
         std::string text;
         int width;
+        // Hebrew, Arabic and the other right-to-left scripts are shaped right to left.
+        bool rightToLeft;
     };
     struct Line {
         std::vector<Segment> segments;
@@ -33,6 +37,8 @@ private:
     std::vector<Line> Layout(const TextRequest& request, FontChain& chain);
     void Runs(std::string_view text, FontChain& chain, std::vector<Segment>& out);
     int Width(std::string_view text, FontChain& chain);
+    static int SizeOf(const Segment& segment);
+    static SDL_Surface* RenderSegment(const Segment& segment);
 
     FontLibrary fonts_;
 };
