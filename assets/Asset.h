@@ -28,20 +28,19 @@ public:
     bool operator==(const Asset&) const = default;
 
 private:
-    template <class T>
-    void Set(std::shared_ptr<T> p)
+    template <class T> void Set(std::shared_ptr<T> p)
     {
         if (p)
             value = std::move(p);
     }
-    template <class T>
-    std::shared_ptr<T> Take() const
+    template <class T> std::shared_ptr<T> Take() const
     {
         auto* p = std::get_if<std::shared_ptr<T>>(&value);
         return p ? *p : nullptr;
     }
 
-    std::variant<std::monostate, std::shared_ptr<Texture>, std::shared_ptr<SpriteData>, std::shared_ptr<AudioClip>> value;
+    std::variant<std::monostate, std::shared_ptr<Texture>, std::shared_ptr<SpriteData>, std::shared_ptr<AudioClip>>
+        value;
 };
 
 } // namespace norvash

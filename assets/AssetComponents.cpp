@@ -5,16 +5,18 @@
 #include "assets/SpritePlayer.h"
 #include "assets/SpritePlayerImage.h"
 #include "assets/SpritePlayerRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/FieldCodec.h"
 #include "engine/ui/UIImage.h"
-#include "engine/render/SpriteRenderer.h"
 
 namespace norvash {
 
 void RegisterAssetComponents()
 {
     ComponentRegistry::Register<SpritePlayer>("SpritePlayer").Field("time", &SpritePlayer::time);
-    ComponentRegistry::Register<SpritePlayerImage>("SpritePlayerImage").Inherit<SpritePlayer>().Field("image", &SpritePlayerImage::image);
+    ComponentRegistry::Register<SpritePlayerImage>("SpritePlayerImage")
+        .Inherit<SpritePlayer>()
+        .Field("image", &SpritePlayerImage::image);
     ComponentRegistry::Register<SpritePlayerRenderer>("SpritePlayerRenderer")
         .Inherit<SpritePlayer>()
         .Field("renderer", &SpritePlayerRenderer::renderer);

@@ -9,7 +9,6 @@
 #include "engine/render/TextureResources.h"
 #include "engine/scene/Resources.h"
 
-
 #ifndef NORVASH_ASSET_HOST
 #define NORVASH_ASSET_HOST "127.0.0.1:20280"
 #endif
@@ -60,7 +59,10 @@ std::shared_ptr<SpriteData> UnknownSheet()
 
 } // namespace
 
-std::string Loader::DefaultBaseUrl() { return std::string("http://") + NORVASH_ASSET_HOST + "/norvash/"; }
+std::string Loader::DefaultBaseUrl()
+{
+    return std::string("http://") + NORVASH_ASSET_HOST + "/norvash/";
+}
 
 std::string Loader::UrlOf(std::string_view name)
 {
@@ -92,7 +94,10 @@ Routine Loader::Load(std::string name)
 
     if (EndsWith(name, ".ogg") || EndsWith(name, ".mp3")) {
         HttpRequest request = http.GetAudio(url);
-        co_await request.Wait();
+        // Polled here rather than awaited through request.Wait(): a nested routine would
+        // resume this one a frame after the request completes.
+        while (!request.Done())
+            co_await NextFrame();
         cache[name] = Asset(request.GetAudioClip());
         co_return;
     }
@@ -107,7 +112,8 @@ Routine Loader::Load(std::string name)
     for (int attempt = 0; attempt < kAttempts;) {
         if (picture) {
             HttpRequest request = http.GetTexture(url);
-            co_await request.Wait();
+            while (!request.Done())
+                co_await NextFrame();
             LogLoaded(name, request.Code());
             if (request.Code() == 200) {
                 if (!request.GetTexture())
@@ -123,12 +129,14 @@ Routine Loader::Load(std::string name)
         } else {
             // The sheet is decoded on a worker with the settings of the moment it was asked for.
             SpriteData::Settings settings = SpriteData::Settings::Current();
-            HttpRequest request = http.GetDecoded(url, [settings](int code, std::span<const uint8_t> body) -> std::shared_ptr<void> {
-                if (code != 200)
-                    return nullptr;
-                return std::make_shared<SpriteData>(body, settings);
-            });
-            co_await request.Wait();
+            HttpRequest request
+                = http.GetDecoded(url, [settings](int code, std::span<const uint8_t> body) -> std::shared_ptr<void> {
+                      if (code != 200)
+                          return nullptr;
+                      return std::make_shared<SpriteData>(body, settings);
+                  });
+            while (!request.Done())
+                co_await NextFrame();
             LogLoaded(name, request.Code());
             if (request.Code() == 200) {
                 if (!request.DecodeError().empty()) {
@@ -174,6 +182,9 @@ void Loader::Clear(std::string_view prefix)
     }
 }
 
-void Loader::Clear() { cache.clear(); }
+void Loader::Clear()
+{
+    cache.clear();
+}
 
 } // namespace norvash

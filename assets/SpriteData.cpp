@@ -3,12 +3,12 @@
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <algorithm>
 #include <optional>
 
 namespace norvash {
@@ -20,14 +20,13 @@ class SheetReader {
 public:
     explicit SheetReader(std::span<const uint8_t> data)
         : data_(data)
-    {
-    }
+    { }
 
     std::span<const uint8_t> Take(size_t n)
     {
         if (data_.size() - pos_ < n)
-            throw SpriteDataError("sprite sheet ends early: " + std::to_string(n) + " bytes needed at offset " +
-                                  std::to_string(pos_) + " of " + std::to_string(data_.size()));
+            throw SpriteDataError("sprite sheet ends early: " + std::to_string(n) + " bytes needed at offset "
+                + std::to_string(pos_) + " of " + std::to_string(data_.size()));
         auto part = data_.subspan(pos_, n);
         pos_ += n;
         return part;
@@ -72,8 +71,7 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& file)
 
 SpriteData::SpriteData(std::span<const uint8_t> data)
     : SpriteData(data, Settings::Current())
-{
-}
+{ }
 
 SpriteData::SpriteData(std::span<const uint8_t> data, Settings settings)
 {
@@ -103,10 +101,10 @@ SpriteData::SpriteData(std::span<const uint8_t> data, Settings settings)
         float py = in.S16();
         Sprite& s = sprites[i];
         s.texture = texture;
-        s.rect = {x, textureHeight - y - h, w, h};
+        s.rect = { x, textureHeight - y - h, w, h };
         // (px, py) is the frame's top-left corner seen from the pivot, y growing downward. An
         // empty rectangle has no meaningful pivot; its centre keeps the numbers finite.
-        s.pivot = {w > 0 ? -px / w : 0.5f, h > 0 ? py / h + 1 : 0.5f};
+        s.pivot = { w > 0 ? -px / w : 0.5f, h > 0 ? py / h + 1 : 0.5f };
         s.pixelsPerUnit = pixelsPerUnit;
     }
 
@@ -128,8 +126,7 @@ SpriteData::SpriteData(std::span<const uint8_t> data, Settings settings)
 
 SpriteData::SpriteData()
     : SpriteData(LooseFolder())
-{
-}
+{ }
 
 SpriteData::SpriteData(const std::filesystem::path& folder)
 {
@@ -163,12 +160,13 @@ SpriteData::SpriteData(const std::filesystem::path& folder)
         while (space != std::string::npos) {
             size_t start = space + 1;
             space = line.find(' ', start);
-            std::string_view piece = std::string_view(line).substr(start, space == std::string::npos ? std::string::npos : space - start);
+            std::string_view piece
+                = std::string_view(line).substr(start, space == std::string::npos ? std::string::npos : space - start);
             uint16_t value = 0;
             auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
             if (ec != std::errc() || end != piece.data() + piece.size())
-                throw SpriteDataError("data.txt line " + std::to_string(lineNumber) + ": \"" + std::string(piece) +
-                                      "\" is not a frame number from 0 to 65535");
+                throw SpriteDataError("data.txt line " + std::to_string(lineNumber) + ": \"" + std::string(piece)
+                    + "\" is not a frame number from 0 to 65535");
             entries.push_back(value);
         }
         AddAnimation(std::move(name), std::move(entries));
@@ -197,9 +195,15 @@ void SpriteData::AddAnimation(std::string name, std::vector<uint16_t> entries)
         it->second = std::move(entries);
 }
 
-void SpriteData::AddDefaultAnimation() { AddAnimation("", {10, 0}); }
+void SpriteData::AddDefaultAnimation()
+{
+    AddAnimation("", { 10, 0 });
+}
 
-std::vector<std::string> SpriteData::GetAnimations() const { return order; }
+std::vector<std::string> SpriteData::GetAnimations() const
+{
+    return order;
+}
 
 const std::vector<uint16_t>& SpriteData::GetAnimation(std::string_view name) const
 {
@@ -209,7 +213,10 @@ const std::vector<uint16_t>& SpriteData::GetAnimation(std::string_view name) con
     return it->second;
 }
 
-bool SpriteData::HasAnimation(std::string_view name) const { return animation.find(name) != animation.end(); }
+bool SpriteData::HasAnimation(std::string_view name) const
+{
+    return animation.find(name) != animation.end();
+}
 
 int SpriteData::FrameEntry(const std::vector<uint16_t>& animation, float time)
 {

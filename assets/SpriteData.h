@@ -37,7 +37,7 @@ public:
     struct Settings {
         bool antialiasing = true;
         float scale = 100;
-        static Settings Current() { return {SpriteData::antialiasing, SpriteData::scale}; }
+        static Settings Current() { return { SpriteData::antialiasing, SpriteData::scale }; }
     };
 
     // Decodes a whole sheet held in memory; throws SpriteDataError when it ends early.
@@ -82,7 +82,7 @@ private:
 
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
     };
 
     std::shared_ptr<Texture> texture;

@@ -5,7 +5,10 @@
 
 namespace norvash {
 
-void SpritePlayer::Update() { time += Time::DeltaTime(); }
+void SpritePlayer::Update()
+{
+    time += Time::DeltaTime();
+}
 
 void SpritePlayer::SetSpriteData(std::shared_ptr<SpriteData> sheet)
 {

@@ -32,8 +32,8 @@ public:
     // sheet at all) logs an error and leaves nothing to play.
     virtual void Play(std::string_view name);
 
-    void FlipX(bool) {}
-    void SetOrder(int) {}
+    void FlipX(bool) { }
+    void SetOrder(int) { }
 
 protected:
     // The sprite the current animation shows now, or null when there is nothing to show.

@@ -19,9 +19,9 @@ public:
     // Shows the new animation's first frame at once.
     void Play(std::string_view name) override;
 
-    void FlipX(bool) {}
-    void SetOrder(int) {}
-    void SetSpeed(float) {}
+    void FlipX(bool) { }
+    void SetOrder(int) { }
+    void SetSpeed(float) { }
 
 private:
     void Show();

@@ -32,7 +32,7 @@ public:
     void FlipX(bool flag);
     void SetOrder(int order);
     // Playback speed is fixed by the sheet's frame times.
-    void SetSpeed(float) {}
+    void SetSpeed(float) { }
 
 private:
     void Show();

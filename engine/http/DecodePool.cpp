@@ -25,7 +25,7 @@ void DecodePool::Submit(std::function<void()> work, std::function<void()> done)
 {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({std::move(work), std::move(done)});
+        queue_.push_back({ std::move(work), std::move(done) });
         ++outstanding_;
     }
     wake_.notify_one();

@@ -41,6 +41,29 @@ std::string LastPathPart(const std::string& url)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Scheme, host and port of a URL; the URL itself when curl cannot parse it (the transfer then
+// fails on its own).
+std::string OriginOf(const std::string& url)
+{
+    std::string origin = url;
+    if (CURLU* u = curl_url()) {
+        if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+            char* scheme = nullptr;
+            char* host = nullptr;
+            char* port = nullptr;
+            curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+            curl_url_get(u, CURLUPART_HOST, &host, 0);
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+            origin = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
+            curl_free(scheme);
+            curl_free(host);
+            curl_free(port);
+        }
+        curl_url_cleanup(u);
+    }
+    return origin;
+}
+
 } // namespace
 
 HttpClient& HttpClient::Instance()
@@ -76,7 +99,10 @@ HttpClient::~HttpClient()
     curl_multi_cleanup(multi_);
 }
 
-HttpRequest HttpClient::Get(std::string url) { return GetDecoded(std::move(url), nullptr); }
+HttpRequest HttpClient::Get(std::string url)
+{
+    return GetDecoded(std::move(url), nullptr);
+}
 
 HttpRequest HttpClient::GetTexture(std::string url)
 {
@@ -104,9 +130,14 @@ HttpRequest HttpClient::GetDecoded(std::string url, HttpRequest::Decoder decoder
 {
     auto state = std::make_shared<HttpRequest::State>();
     state->url = std::move(url);
+    state->origin = OriginOf(state->url);
     state->decoder = std::move(decoder);
     queue_.push_back(state);
-    StartQueued();
+    // Only this request can have become startable; a full host leaves the queue as it is.
+    auto origin = activePerOrigin_.find(state->origin);
+    if (active_.size() < static_cast<size_t>(maxInFlight_)
+        && (origin == activePerOrigin_.end() || origin->second < maxPerHost_))
+        StartQueued();
     return HttpRequest(state);
 }
 
@@ -119,7 +150,10 @@ void HttpClient::SetLimits(int maxInFlight, int maxPerHost)
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxInFlight_ * 2));
 }
 
-size_t HttpClient::Pending() const { return queue_.size() + active_.size() + decoding_; }
+size_t HttpClient::Pending() const
+{
+    return queue_.size() + active_.size() + decoding_;
+}
 
 void* HttpClient::TakeEasyHandle()
 {
@@ -133,9 +167,15 @@ void* HttpClient::TakeEasyHandle()
 
 void HttpClient::StartQueued()
 {
-    while (!queue_.empty() && active_.size() < static_cast<size_t>(maxInFlight_)) {
-        auto state = std::move(queue_.front());
-        queue_.pop_front();
+    // In request order, skipping requests whose host has all its connections busy.
+    for (auto it = queue_.begin(); it != queue_.end() && active_.size() < static_cast<size_t>(maxInFlight_);) {
+        int& perOrigin = activePerOrigin_[(*it)->origin];
+        if (perOrigin >= maxPerHost_) {
+            ++it;
+            continue;
+        }
+        auto state = std::move(*it);
+        it = queue_.erase(it);
         auto transfer = std::make_unique<Transfer>();
         transfer->easy = static_cast<CURL*>(TakeEasyHandle());
         transfer->state = state;
@@ -156,6 +196,7 @@ void HttpClient::StartQueued()
             Complete(state);
             continue;
         }
+        ++perOrigin;
         active_.push_back(std::move(transfer));
     }
 }
@@ -178,6 +219,9 @@ void HttpClient::CollectFinished()
         }
         std::shared_ptr<HttpRequest::State> state = std::move((*it)->state);
         active_.erase(it);
+        if (auto origin = activePerOrigin_.find(state->origin);
+            origin != activePerOrigin_.end() && --origin->second <= 0)
+            activePerOrigin_.erase(origin);
         idleHandles_.push_back(easy);
 
         if (result == CURLE_OK) {
@@ -240,14 +284,49 @@ bool HttpClient::Settle(double seconds)
     return Pending() == 0;
 }
 
+namespace {
+
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What the idle wait leaves of each frame for the loop's own pacing and the platform's events.
+constexpr double kIdleMargin = 0.002;
+
+} // namespace
+
 void HttpClient::OnFrameStart()
 {
+    frameStart_ = SteadySeconds();
     if (FrameLoop::FixedStep()) {
         if (!Settle(30) && Log::IsEnabled())
             Log::Error("HTTP transfers still pending after 30 seconds");
         return;
     }
     Poll();
+}
+
+} // namespace norvash
+
+namespace norvash {
+
+void HttpClient::OnFrameEnd()
+{
+    if (FrameLoop::FixedStep() || FrameLoop::TargetFrameRate() <= 0)
+        return;
+    double idleEnd = frameStart_ + 1.0 / FrameLoop::TargetFrameRate() - kIdleMargin;
+    while (Pending() > 0) {
+        double left = idleEnd - SteadySeconds();
+        if (left <= 0)
+            break;
+        if (!active_.empty())
+            curl_multi_poll(multi_, nullptr, 0, std::max(1, static_cast<int>(left * 1000)), nullptr);
+        else
+            pool_.WaitFinished(left);
+        Poll();
+    }
 }
 
 } // namespace norvash

@@ -5,6 +5,7 @@
 #include "engine/loop/FramePlatform.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,15 @@ namespace norvash {
 // frame service, with no threads of its own beyond the small pool that decodes pictures and
 // sounds. Only http and https are allowed, redirects included.
 //
-// At most maxInFlight transfers run at once (and at most maxPerHost connections to one host);
-// the rest wait in request order. Letting libcurl queue hundreds of handles behind its own
-// connection limit makes it an order of magnitude slower, so the queue is ours.
+// At most maxInFlight transfers run at once, and at most maxPerHost to one host; the rest wait
+// in request order. libcurl never sees more transfers to a host than it may open connections
+// to it: letting it queue handles behind its own connection limit makes it an order of
+// magnitude slower, so the queue is ours.
+//
+// Transfers advance at the start of every frame, and again during the frame's idle time: after
+// drawing, until shortly before the frame loop would sleep to its target rate, the client
+// waits on its sockets instead and completes what arrives. So many small downloads are not
+// held to a few per frame, and frames are never made longer.
 //
 // In the frame loop's fixed-step mode the poll waits until every started transfer and decode
 // has finished, so a request made in one frame completes in the next one on every machine.
@@ -50,6 +57,7 @@ public:
     bool Settle(double seconds);
 
     void OnFrameStart() override;
+    void OnFrameEnd() override;
 
 private:
     struct Transfer;
@@ -62,7 +70,9 @@ private:
     std::deque<std::shared_ptr<HttpRequest::State>> queue_;
     std::vector<std::unique_ptr<Transfer>> active_;
     std::vector<void*> idleHandles_;
+    std::map<std::string, int, std::less<>> activePerOrigin_;
     size_t decoding_ = 0;
+    double frameStart_ = 0;
     int maxInFlight_ = 16;
     int maxPerHost_ = 8;
     DecodePool pool_;

@@ -5,9 +5,15 @@
 
 namespace norvash {
 
-std::shared_ptr<Texture> HttpRequest::GetTexture() const { return Decoded<Texture>(); }
+std::shared_ptr<Texture> HttpRequest::GetTexture() const
+{
+    return Decoded<Texture>();
+}
 
-std::shared_ptr<AudioClip> HttpRequest::GetAudioClip() const { return Decoded<AudioClip>(); }
+std::shared_ptr<AudioClip> HttpRequest::GetAudioClip() const
+{
+    return Decoded<AudioClip>();
+}
 
 Routine HttpRequest::Wait() const
 {

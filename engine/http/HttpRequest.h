@@ -25,6 +25,8 @@ public:
 
     struct State {
         std::string url;
+        // Scheme, host and port, for the per-host connection limit.
+        std::string origin;
         Decoder decoder;
         bool done = false;
         int code = 0;
@@ -37,8 +39,7 @@ public:
     HttpRequest() = default;
     explicit HttpRequest(std::shared_ptr<State> state)
         : state_(std::move(state))
-    {
-    }
+    { }
 
     explicit operator bool() const { return state_ != nullptr; }
     const std::string& Url() const { return state_->url; }
@@ -51,8 +52,7 @@ public:
     const std::string& Error() const { return state_->error; }
     const std::vector<uint8_t>& Body() const { return state_->body; }
     // The decoder's result, or null.
-    template <class T>
-    std::shared_ptr<T> Decoded() const
+    template <class T> std::shared_ptr<T> Decoded() const
     {
         return state_ ? std::static_pointer_cast<T>(state_->decoded) : nullptr;
     }

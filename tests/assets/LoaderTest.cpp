@@ -26,10 +26,11 @@ namespace fs = std::filesystem;
 void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes)
 {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
 }
 
-class Host : public Component {};
+class Host : public Component { };
 
 class LoaderTest : public test::EngineFixture {
 protected:
@@ -41,12 +42,15 @@ protected:
         WriteFile(assets / "ui" / "b.png", test::PngOf(2, 2));
         WriteFile(assets / "ui" / "c.png", test::PngOf(2, 2));
         test::SheetBytes sheet;
-        sheet.Image(test::PngOf(8, 8)).U8(0x41).Sprite(0, 0, 8, 8, -4, -8).U8(1).Animation("walk", 10, {0});
+        sheet.Image(test::PngOf(8, 8)).U8(0x41).Sprite(0, 0, 8, 8, -4, -8).U8(1).Animation("walk", 10, { 0 });
         WriteFile(assets / "hero.spr", sheet.bytes);
         auto cut = sheet.bytes;
         cut.resize(cut.size() - 3);
         WriteFile(assets / "cut.spr", cut);
-        haveSox = std::system(("sox -n -r 22050 -c 1 " + (assets / "tone.ogg").string() + " synth 0.1 sine 440 2>/dev/null").c_str()) == 0;
+        haveSox
+            = std::system(("sox -n -r 22050 -c 1 " + (assets / "tone.ogg").string() + " synth 0.1 sine 440 2>/dev/null")
+                              .c_str())
+            == 0;
         server = new test::NginxServer(*root, R"(
     location = /norvash/fail.png { return 500; }
     location = /norvash/fail.spr { return 503; }
@@ -87,7 +91,10 @@ protected:
         return Time::GameTime();
     }
     RoutineHandle Load(const std::string& name) { return host->StartRoutine(Loader::Load(name)); }
-    int Count(const std::string& line) const { return static_cast<int>(std::count(logLines.begin(), logLines.end(), line)); }
+    int Count(const std::string& line) const
+    {
+        return static_cast<int>(std::count(logLines.begin(), logLines.end(), line));
+    }
 
     Host* host = nullptr;
     static inline fs::path* root = nullptr;
@@ -104,7 +111,7 @@ TEST_F(LoaderTest, LoadsEachKindByItsEnding)
     EXPECT_FALSE(Loader::Get("a.png").GetSpriteData());
     auto hero = Loader::Get("hero.spr").GetSpriteData();
     ASSERT_TRUE(hero);
-    EXPECT_EQ(hero->GetAnimations(), (std::vector<std::string>{"walk"}));
+    EXPECT_EQ(hero->GetAnimations(), (std::vector<std::string> { "walk" }));
     EXPECT_EQ(hero->sprites[0].pixelsPerUnit, 16);
     EXPECT_TRUE(Logged("Loader loaded a.png 200"));
     EXPECT_TRUE(Logged("Loader loaded hero.spr 200"));
@@ -138,7 +145,7 @@ TEST_F(LoaderTest, EmptyNamesAndUnsupportedEndingsMakeNoRequest)
 {
     EXPECT_TRUE(Load("").Done()) << "an empty name ends at once";
     EXPECT_TRUE(Loader::cache.empty());
-    for (std::string name : {"a.PNG", "a.Spr", "notes.txt", "a.png.bak"}) {
+    for (std::string name : { "a.PNG", "a.Spr", "notes.txt", "a.png.bak" }) {
         EXPECT_TRUE(Load(name).Done()) << name;
         EXPECT_TRUE(Logged("error: Wrong load " + name)) << name;
         ASSERT_TRUE(Loader::cache.contains(name));
@@ -178,7 +185,8 @@ TEST_F(LoaderTest, ServerErrorsAreTriedThreeTimesHalfASecondApart)
         EXPECT_GE(answered[i] - answered[i - 1], Loader::kRetryWait);
         EXPECT_LE(answered[i] - answered[i - 1], Loader::kRetryWait + 3 * kStep);
     }
-    EXPECT_NEAR(end - answered[2], Loader::kRetryWait, kStep + 1e-9) << "the routine ends half a second after the third answer";
+    EXPECT_NEAR(end - answered[2], Loader::kRetryWait, kStep + 1e-9)
+        << "the routine ends half a second after the third answer";
     EXPECT_FALSE(Loader::Get("fail.png"));
     EXPECT_TRUE(Logged("error: Loader.Get null fail.png"));
 
@@ -234,7 +242,7 @@ TEST_F(LoaderTest, ClearByPrefixRemovesOnlyMatchingNamesAndTheyLoadAgain)
     EXPECT_TRUE(logLines.empty());
     EXPECT_EQ(Loader::cache.size(), 3u);
     Loader::Clear("ui/");
-    EXPECT_EQ(logLines, (std::vector<std::string>{"Clear ui/b.png", "Clear ui/c.png"}));
+    EXPECT_EQ(logLines, (std::vector<std::string> { "Clear ui/b.png", "Clear ui/c.png" }));
     EXPECT_EQ(Loader::cache.size(), 1u);
     RunUntilDone(Load("ui/b.png"));
     EXPECT_EQ(server->WaitRequests("/norvash/ui/b.png", 2), 2);

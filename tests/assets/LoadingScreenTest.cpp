@@ -1,6 +1,6 @@
+#include "assets/LoadingScreen.h"
 #include "assets/LifeBar.h"
 #include "assets/Loader.h"
-#include "assets/LoadingScreen.h"
 #include "assets/SpritePlayerImage.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
@@ -89,7 +89,7 @@ TEST_F(LoadingScreenTest, AMissingOrBrokenSheetLeavesTheScreenAsItWas)
     auto folder = test::NginxServer::MakeTempFolder("resources");
     std::ofstream(folder / "Broken.spr") << "xx";
     Resources::SetRoot(folder);
-    for (const char* name : {"Nothing", "Broken", "../Loading"}) {
+    for (const char* name : { "Nothing", "Broken", "../Loading" }) {
         screen->hide = 3;
         screen->Show(name);
         EXPECT_FALSE(Shown()) << name;
@@ -108,7 +108,7 @@ protected:
         EngineFixture::SetUp();
         SceneObject& object = Scene::CreateObject("life");
         bar = &object.AddChild("bar");
-        bar->GetRect().sizeDelta = {64, 6};
+        bar->GetRect().sizeDelta = { 64, 6 };
         life = &object.AddComponent<LifeBar>();
         life->bar = bar;
         handle = &object;
@@ -120,7 +120,7 @@ protected:
 
 TEST_F(LifeBarTest, WidthFollowsTheValueAndTheHeightStays)
 {
-    for (auto [value, width] : {std::pair{50, 32.0f}, {0, 0.0f}, {100, 64.0f}, {7, 4.48f}}) {
+    for (auto [value, width] : { std::pair { 50, 32.0f }, { 0, 0.0f }, { 100, 64.0f }, { 7, 4.48f } }) {
         life->Set(value);
         EXPECT_FLOAT_EQ(bar->GetRect().sizeDelta.x, width) << value;
         EXPECT_EQ(bar->GetRect().sizeDelta.y, 6) << value;

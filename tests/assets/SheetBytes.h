@@ -31,7 +31,10 @@ struct SheetBytes {
         bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
         return *this;
     }
-    SheetBytes& Sprite(int x, int y, int w, int h, int px, int py) { return U16(x).U16(y).U16(w).U16(h).U16(px).U16(py); }
+    SheetBytes& Sprite(int x, int y, int w, int h, int px, int py)
+    {
+        return U16(x).U16(y).U16(w).U16(h).U16(px).U16(py);
+    }
     SheetBytes& Animation(const std::string& name, int time, std::vector<int> frames)
     {
         U8(static_cast<int>(name.size()));

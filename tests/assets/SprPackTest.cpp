@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -59,7 +59,7 @@ protected:
     std::vector<uint8_t> Bytes(const fs::path& file) const
     {
         std::ifstream in(dir / file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return { std::istreambuf_iterator<char>(in), {} };
     }
 
     fs::path tool;
@@ -85,8 +85,8 @@ TEST_F(SprPackTest, PacksAFolderOfFramesWithAnimations)
     EXPECT_FLOAT_EQ(sheet.sprites[0].pivot.x, 0.5f);
     EXPECT_FLOAT_EQ(sheet.sprites[0].pivot.y, 0.0625f);
     EXPECT_NE(sheet.sprites[0].rect, sheet.sprites[1].rect) << "frames do not overlap";
-    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string>{"walk", "idleFront"}));
-    EXPECT_EQ(sheet.GetAnimation("walk"), (std::vector<uint16_t>{10, 0, 1, 0x81}));
+    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string> { "walk", "idleFront" }));
+    EXPECT_EQ(sheet.GetAnimation("walk"), (std::vector<uint16_t> { 10, 0, 1, 0x81 }));
     EXPECT_TRUE(sheet.hasFront);
 
     RunResult info = Run("--info walk.spr");
@@ -101,13 +101,13 @@ TEST_F(SprPackTest, PacksAListOfFilesAtTheChosenScale)
 {
     Frame("a.png", 4, 4);
     Frame("b.png", 4, 4);
-    for (auto [ppu, marker] : {std::pair{"128", 0xC2}, {"16", 0x42}, {"scale", 0x02}}) {
+    for (auto [ppu, marker] : { std::pair { "128", 0xC2 }, { "16", 0x42 }, { "scale", 0x02 } }) {
         RunResult r = Run(std::string("-o s.spr --ppu ") + ppu + " a.png b.png");
         ASSERT_EQ(r.status, 0) << r.output;
         auto bytes = Bytes("s.spr");
         size_t length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
         EXPECT_EQ(bytes[3 + length], marker) << ppu;
-        EXPECT_EQ(SpriteData(bytes).GetAnimations(), (std::vector<std::string>{""}));
+        EXPECT_EQ(SpriteData(bytes).GetAnimations(), (std::vector<std::string> { "" }));
     }
 }
 
@@ -125,13 +125,13 @@ TEST_F(SprPackTest, BadInputGetsAClearErrorAndNoFile)
         std::string args;
         std::string message;
     } cases[] = {
-        {"gap", "frame 1.png is missing"},
-        {"one/0.png nothere.png", "nothere.png is missing"},
-        {"many", "at most 63 sprites"},
-        {"--anim longname.json one", "longer than 255 bytes"},
-        {"--anim badframe.json one", "frame 3 is missing"},
-        {"--anim broken.json one", "broken.json"},
-        {"--ppu 32 one", "16, 128 or \"scale\""},
+        { "gap", "frame 1.png is missing" },
+        { "one/0.png nothere.png", "nothere.png is missing" },
+        { "many", "at most 63 sprites" },
+        { "--anim longname.json one", "longer than 255 bytes" },
+        { "--anim badframe.json one", "frame 3 is missing" },
+        { "--anim broken.json one", "broken.json" },
+        { "--ppu 32 one", "16, 128 or \"scale\"" },
     };
     for (const auto& c : cases) {
         RunResult r = Run("-o out.spr " + c.args);
@@ -165,7 +165,8 @@ TEST_F(SprPackTest, InfoRefusesATruncatedSheet)
     ASSERT_EQ(Run("-o a.spr a.png").status, 0);
     auto bytes = Bytes("a.spr");
     bytes.resize(bytes.size() - 2);
-    std::ofstream(dir / "cut.spr", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::ofstream(dir / "cut.spr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     RunResult r = Run("--info cut.spr");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("ends early"), std::string::npos) << r.output;

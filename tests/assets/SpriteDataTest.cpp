@@ -31,7 +31,8 @@ TEST_F(SpriteDataTest, MarkerGivesSpriteCountAndPixelsPerUnit)
         int marker;
         size_t sprites;
         float pixelsPerUnit;
-    } cases[] = {{0x00, 0, 100}, {0x3F, 63, 100}, {0x40, 0, 16}, {0x42, 2, 16}, {0xBF, 63, 16}, {0xC0, 0, 128}, {0xFF, 63, 128}};
+    } cases[] = { { 0x00, 0, 100 }, { 0x3F, 63, 100 }, { 0x40, 0, 16 }, { 0x42, 2, 16 }, { 0xBF, 63, 16 },
+        { 0xC0, 0, 128 }, { 0xFF, 63, 128 } };
     SpriteData::scale = 100;
     for (const auto& c : cases) {
         SheetBytes s;
@@ -52,9 +53,9 @@ TEST_F(SpriteDataTest, SpriteRectanglesCountFromTheTopAndPivotsFromTheTopLeftCor
     s.Image(PngOf(64, 64)).U8(0x42).Sprite(0, 0, 32, 32, 0, 0).Sprite(40, 16, 16, 32, -8, -30).U8(0);
     SpriteData sheet(s.bytes);
     ASSERT_EQ(sheet.sprites.size(), 2u);
-    EXPECT_EQ(sheet.sprites[0].rect, (RectF{0, 32, 32, 32})) << "y = 0, h = 32 in a 64-high image is the upper half";
-    EXPECT_EQ(sheet.sprites[0].pivot, (Vec2{0, 1})) << "(0, 0) puts the pivot at the top-left corner";
-    EXPECT_EQ(sheet.sprites[1].rect, (RectF{40, 16, 16, 32}));
+    EXPECT_EQ(sheet.sprites[0].rect, (RectF { 0, 32, 32, 32 })) << "y = 0, h = 32 in a 64-high image is the upper half";
+    EXPECT_EQ(sheet.sprites[0].pivot, (Vec2 { 0, 1 })) << "(0, 0) puts the pivot at the top-left corner";
+    EXPECT_EQ(sheet.sprites[1].rect, (RectF { 40, 16, 16, 32 }));
     EXPECT_FLOAT_EQ(sheet.sprites[1].pivot.x, 0.5f);
     EXPECT_FLOAT_EQ(sheet.sprites[1].pivot.y, 0.0625f);
     EXPECT_EQ(sheet.sprites[0].texture, sheet.sprites[1].texture) << "one shared texture";
@@ -65,10 +66,10 @@ TEST_F(SpriteDataTest, AnimationsKeepFirstReadOrderAndTheLastRecordsFrames)
 {
     SheetBytes s;
     s.Image(PngOf(8, 8)).U8(0x02).Sprite(0, 0, 4, 8, 0, 0).Sprite(4, 0, 4, 8, 0, 0);
-    s.U8(3).Animation("walk", 10, {0, 1}).Animation("idleFront", 20, {1}).Animation("walk", 5, {1, 0x80});
+    s.U8(3).Animation("walk", 10, { 0, 1 }).Animation("idleFront", 20, { 1 }).Animation("walk", 5, { 1, 0x80 });
     SpriteData sheet(s.bytes);
-    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string>{"walk", "idleFront"}));
-    EXPECT_EQ(sheet.GetAnimation("walk"), (std::vector<uint16_t>{5, 1, 0x80}));
+    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string> { "walk", "idleFront" }));
+    EXPECT_EQ(sheet.GetAnimation("walk"), (std::vector<uint16_t> { 5, 1, 0x80 }));
     EXPECT_TRUE(sheet.HasAnimation("idleFront"));
     EXPECT_FALSE(sheet.HasAnimation("idle"));
     EXPECT_TRUE(sheet.hasFront);
@@ -79,14 +80,14 @@ TEST_F(SpriteDataTest, AnimationsKeepFirstReadOrderAndTheLastRecordsFrames)
 TEST_F(SpriteDataTest, FrontIsCaseSensitiveAndASheetWithoutAnimationsShowsSpriteZero)
 {
     SheetBytes lower;
-    lower.Image(PngOf(8, 8)).U8(0x01).Sprite(0, 0, 8, 8, 0, 0).U8(1).Animation("walkfront", 10, {0});
+    lower.Image(PngOf(8, 8)).U8(0x01).Sprite(0, 0, 8, 8, 0, 0).U8(1).Animation("walkfront", 10, { 0 });
     EXPECT_FALSE(SpriteData(lower.bytes).hasFront);
 
     SheetBytes none;
     none.Image(PngOf(8, 8)).U8(0x01).Sprite(0, 0, 8, 8, 0, 0).U8(0);
     SpriteData sheet(none.bytes);
-    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string>{""}));
-    EXPECT_EQ(sheet.GetAnimation(""), (std::vector<uint16_t>{10, 0}));
+    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string> { "" }));
+    EXPECT_EQ(sheet.GetAnimation(""), (std::vector<uint16_t> { 10, 0 }));
     bool flip = true;
     EXPECT_EQ(&sheet.GetSprite(sheet.GetAnimation(""), 12.3f, flip), &sheet.sprites[0]);
     EXPECT_FALSE(flip);
@@ -95,14 +96,20 @@ TEST_F(SpriteDataTest, FrontIsCaseSensitiveAndASheetWithoutAnimationsShowsSprite
 TEST_F(SpriteDataTest, FrameChoiceLoopsAndMirrors)
 {
     SheetBytes s;
-    s.Image(PngOf(8, 8)).U8(0x42).Sprite(0, 0, 4, 8, 0, 0).Sprite(4, 0, 4, 8, 0, 0).U8(1).Animation("walk", 10, {0x00, 0x01, 0x81});
+    s.Image(PngOf(8, 8))
+        .U8(0x42)
+        .Sprite(0, 0, 4, 8, 0, 0)
+        .Sprite(4, 0, 4, 8, 0, 0)
+        .U8(1)
+        .Animation("walk", 10, { 0x00, 0x01, 0x81 });
     SpriteData sheet(s.bytes);
     const auto& walk = sheet.GetAnimation("walk");
     struct Case {
         float time;
         int sprite;
         bool flip;
-    } cases[] = {{0, 0, false}, {0.05f, 0, false}, {0.15f, 1, false}, {0.25f, 1, true}, {0.35f, 0, false}, {1.0f, 1, false}};
+    } cases[] = { { 0, 0, false }, { 0.05f, 0, false }, { 0.15f, 1, false }, { 0.25f, 1, true }, { 0.35f, 0, false },
+        { 1.0f, 1, false } };
     for (const auto& c : cases) {
         bool flip = !c.flip;
         EXPECT_EQ(&sheet.GetSprite(walk, c.time, flip), &sheet.sprites[c.sprite]) << c.time;
@@ -114,10 +121,10 @@ TEST_F(SpriteDataTest, FramesWithNothingToShowGiveNoSprite)
 {
     SheetBytes s;
     s.Image(PngOf(8, 8)).U8(0x01).Sprite(0, 0, 8, 8, 0, 0);
-    s.U8(3).Animation("empty", 10, {}).Animation("still", 0, {0}).Animation("beyond", 10, {5, 0x85});
+    s.U8(3).Animation("empty", 10, {}).Animation("still", 0, { 0 }).Animation("beyond", 10, { 5, 0x85 });
     SpriteData sheet(s.bytes);
-    for (const char* name : {"empty", "still", "beyond"})
-        for (float t : {0.0f, 0.1f, 7.5f}) {
+    for (const char* name : { "empty", "still", "beyond" })
+        for (float t : { 0.0f, 0.1f, 7.5f }) {
             bool flip = true;
             EXPECT_FALSE(sheet.GetSprite(sheet.GetAnimation(name), t, flip)) << name << " at " << t;
             EXPECT_FALSE(flip);
@@ -130,15 +137,20 @@ TEST_F(SpriteDataTest, FramesWithNothingToShowGiveNoSprite)
 TEST_F(SpriteDataTest, ASheetThatEndsEarlyDoesNotDecode)
 {
     SheetBytes s;
-    s.Image(PngOf(8, 8)).U8(0x42).Sprite(0, 0, 4, 8, 0, 0).Sprite(4, 0, 4, 8, 0, 0).U8(1).Animation("walk", 10, {0, 1});
-    EXPECT_NO_THROW(SpriteData{s.bytes});
+    s.Image(PngOf(8, 8))
+        .U8(0x42)
+        .Sprite(0, 0, 4, 8, 0, 0)
+        .Sprite(4, 0, 4, 8, 0, 0)
+        .U8(1)
+        .Animation("walk", 10, { 0, 1 });
+    EXPECT_NO_THROW(SpriteData { s.bytes });
     for (size_t n = 0; n < s.bytes.size(); ++n) {
         std::vector<uint8_t> cut(s.bytes.begin(), s.bytes.begin() + static_cast<long>(n));
-        EXPECT_THROW(SpriteData{cut}, SpriteDataError) << "cut at " << n;
+        EXPECT_THROW(SpriteData { cut }, SpriteDataError) << "cut at " << n;
     }
     auto longer = s.bytes;
-    longer.insert(longer.end(), {1, 2, 3});
-    EXPECT_NO_THROW(SpriteData{longer}) << "bytes after the last record are ignored";
+    longer.insert(longer.end(), { 1, 2, 3 });
+    EXPECT_NO_THROW(SpriteData { longer }) << "bytes after the last record are ignored";
 }
 
 TEST_F(SpriteDataTest, LongImagesUseTheThirdLengthByte)
@@ -152,14 +164,14 @@ TEST_F(SpriteDataTest, LongImagesUseTheThirdLengthByte)
     for (auto& b : frame.image.rgba)
         b = static_cast<uint8_t>(random());
     spec.frames.push_back(frame);
-    spec.animations.push_back({"noise", 10, {0}, {false}});
+    spec.animations.push_back({ "noise", 10, { 0 }, { false } });
     auto bytes = sprpack::BuildSheet(spec);
     size_t length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
     ASSERT_GT(length, 65536u);
     EXPECT_EQ(bytes[3], 0x89) << "the image starts right after the three length bytes";
     SpriteData sheet(bytes);
     ASSERT_EQ(sheet.sprites.size(), 1u);
-    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string>{"noise"}));
+    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string> { "noise" }));
 
     // 65,536 itself: a small PNG padded to exactly that length.
     auto png = PngOf(8, 8);
@@ -212,13 +224,13 @@ TEST_F(LooseFolder, ReadsNumberedPicturesAndDataLines)
     SpriteData::scale = 50;
     SpriteData sheet(folder);
     ASSERT_EQ(sheet.sprites.size(), 99u);
-    EXPECT_EQ(sheet.sprites[0].rect, (RectF{0, 0, 4, 6}));
-    EXPECT_EQ(sheet.sprites[1].pivot, (Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(sheet.sprites[0].rect, (RectF { 0, 0, 4, 6 }));
+    EXPECT_EQ(sheet.sprites[1].pivot, (Vec2 { 0.5f, 0.5f }));
     EXPECT_EQ(sheet.sprites[1].pixelsPerUnit, 50);
     EXPECT_FALSE(sheet.sprites[2]);
     EXPECT_FALSE(sheet.sprites[3]) << "reading stops at the first missing number";
-    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string>{"walk", "idle"}));
-    EXPECT_EQ(sheet.GetAnimation("walk"), (std::vector<uint16_t>{10, 0, 1, 129}));
+    EXPECT_EQ(sheet.GetAnimations(), (std::vector<std::string> { "walk", "idle" }));
+    EXPECT_EQ(sheet.GetAnimation("walk"), (std::vector<uint16_t> { 10, 0, 1, 129 }));
     EXPECT_TRUE(sheet.GetAnimation("idle").empty());
     bool flip = false;
     EXPECT_EQ(&sheet.GetSprite(sheet.GetAnimation("walk"), 0.25f, flip), &sheet.sprites[1]);
@@ -228,10 +240,10 @@ TEST_F(LooseFolder, ReadsNumberedPicturesAndDataLines)
 
 TEST_F(LooseFolder, MissingDataGivesTheDefaultAnimationAndBadNumbersAreErrors)
 {
-    EXPECT_EQ(SpriteData(folder).GetAnimations(), (std::vector<std::string>{""}));
-    for (const char* bad : {"walk 10 x\n", "walk 10 70000\n", "walk 10  1\n"}) {
+    EXPECT_EQ(SpriteData(folder).GetAnimations(), (std::vector<std::string> { "" }));
+    for (const char* bad : { "walk 10 x\n", "walk 10 70000\n", "walk 10  1\n" }) {
         WriteData(bad);
-        EXPECT_THROW(SpriteData{folder}, SpriteDataError) << bad;
+        EXPECT_THROW(SpriteData { folder }, SpriteDataError) << bad;
     }
 }
 

@@ -20,7 +20,7 @@ std::shared_ptr<SpriteData> PlainSheet()
 {
     SheetBytes s;
     s.Image(PngOf(24, 8)).U8(0x43).Sprite(0, 0, 8, 8, -4, -8).Sprite(8, 0, 8, 8, -4, -8).Sprite(16, 0, 8, 8, -4, -8);
-    s.U8(2).Animation("walk", 10, {0, 1, 2}).Animation("hop", 10, {0x82, 1});
+    s.U8(2).Animation("walk", 10, { 0, 1, 2 }).Animation("hop", 10, { 0x82, 1 });
     return std::make_shared<SpriteData>(s.bytes);
 }
 
@@ -29,7 +29,7 @@ std::shared_ptr<SpriteData> FrontSheet()
 {
     SheetBytes s;
     s.Image(PngOf(24, 8)).U8(0x43).Sprite(0, 0, 8, 8, -4, -8).Sprite(8, 0, 8, 8, -4, -8).Sprite(16, 0, 8, 8, -4, -8);
-    s.U8(1).Animation("walkFront", 10, {0x80, 1});
+    s.U8(1).Animation("walkFront", 10, { 0x80, 1 });
     return std::make_shared<SpriteData>(s.bytes);
 }
 
@@ -120,14 +120,14 @@ TEST_F(SpritePlayerTest, RendererPlayerSetsOrderAlphaAndMaterialOnlyOnceItHasARe
     EXPECT_FALSE(object.GetComponent<SpriteRenderer>()) << "nothing happens before the first sheet";
 
     auto& renderer = object.AddComponent<SpriteRenderer>();
-    renderer.color = {1, 0, 0, 1};
+    renderer.color = { 1, 0, 0, 1 };
     SpritePlayerRenderer::defaultMaterial = Material::FadePoint();
     SpritePlayer& base = player;
     base.SetSpriteData(sheet); // virtual: the renderer player's own
     EXPECT_EQ(player.renderer.Get(), &renderer) << "the renderer on the object is taken";
     EXPECT_EQ(renderer.material, Material::FadePoint());
     player.SetAlpha(0.5f);
-    EXPECT_EQ(renderer.color, (Color{1, 0, 0, 0.5f}));
+    EXPECT_EQ(renderer.color, (Color { 1, 0, 0, 0.5f }));
     player.SetOrder(7);
     EXPECT_EQ(renderer.sortingOrder, 7);
     base.FlipX(true); // not virtual: the base's does nothing

@@ -21,7 +21,7 @@ void WriteToVector(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-void FlushNothing(png_structp) {}
+void FlushNothing(png_structp) { }
 
 [[noreturn]] void Fail(png_structp png, png_const_charp message)
 {
@@ -30,7 +30,7 @@ void FlushNothing(png_structp) {}
     png_longjmp(png, 1);
 }
 
-void Warn(png_structp, png_const_charp) {}
+void Warn(png_structp, png_const_charp) { }
 
 } // namespace
 
@@ -94,7 +94,7 @@ std::vector<uint8_t> PngImage::Encode() const
     }
     png_set_write_fn(png, &out, WriteToVector, FlushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+        PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
         rows[y] = const_cast<png_bytep>(At(0, y));

@@ -19,8 +19,7 @@ struct PngImage {
         : width(w)
         , height(h)
         , rgba(static_cast<size_t>(w) * h * 4, 0)
-    {
-    }
+    { }
     uint8_t* At(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
     const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
 

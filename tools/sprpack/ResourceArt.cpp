@@ -47,7 +47,8 @@ void Paint(PngImage& img, const std::function<bool(float, float)>& inside, Rgba 
             float dstA = p[3] / 255.0f;
             float outA = cover + dstA * (1 - cover);
             auto mix = [&](float src, uint8_t dst) {
-                return static_cast<uint8_t>(std::lround((src * cover + dst / 255.0f * dstA * (1 - cover)) / outA * 255));
+                return static_cast<uint8_t>(
+                    std::lround((src * cover + dst / 255.0f * dstA * (1 - cover)) / outA * 255));
             };
             p[0] = mix(colour.r, p[0]);
             p[1] = mix(colour.g, p[1]);
@@ -58,50 +59,55 @@ void Paint(PngImage& img, const std::function<bool(float, float)>& inside, Rgba 
 
 void Disc(PngImage& img, float cx, float cy, float r, Rgba c)
 {
-    Paint(img, [=](float x, float y) { return std::hypot(x - cx, y - cy) <= r; }, c);
+    Paint(
+        img, [=](float x, float y) { return std::hypot(x - cx, y - cy) <= r; }, c);
 }
 
 void Stroke(PngImage& img, float ax, float ay, float bx, float by, float halfWidth, Rgba c)
 {
-    Paint(img, [=](float x, float y) { return SegmentDistance(x, y, ax, ay, bx, by) <= halfWidth; }, c);
+    Paint(
+        img, [=](float x, float y) { return SegmentDistance(x, y, ax, ay, bx, by) <= halfWidth; }, c);
 }
 
 // A ring between two radii, from angle a0 to a1 (radians, counter-clockwise on screen).
 void Arc(PngImage& img, float cx, float cy, float r, float halfWidth, float a0, float a1, Rgba c)
 {
-    Paint(img,
-          [=](float x, float y) {
-              float d = std::hypot(x - cx, y - cy);
-              if (std::abs(d - r) > halfWidth)
-                  return false;
-              float a = std::atan2(cy - y, x - cx);
-              for (float k = -1; k <= 1; ++k) {
-                  float t = a + k * 2 * std::numbers::pi_v<float>;
-                  if (t >= a0 && t <= a1)
-                      return true;
-              }
-              return false;
-          },
-          c);
+    Paint(
+        img,
+        [=](float x, float y) {
+            float d = std::hypot(x - cx, y - cy);
+            if (std::abs(d - r) > halfWidth)
+                return false;
+            float a = std::atan2(cy - y, x - cx);
+            for (float k = -1; k <= 1; ++k) {
+                float t = a + k * 2 * std::numbers::pi_v<float>;
+                if (t >= a0 && t <= a1)
+                    return true;
+            }
+            return false;
+        },
+        c);
 }
 
 // The outline of a stadium (a rectangle with round ends) around the segment a-b.
 void LinkOutline(PngImage& img, float ax, float ay, float bx, float by, float radius, float halfWidth, Rgba c)
 {
-    Paint(img, [=](float x, float y) { return std::abs(SegmentDistance(x, y, ax, ay, bx, by) - radius) <= halfWidth; },
-          c);
+    Paint(
+        img, [=](float x, float y) { return std::abs(SegmentDistance(x, y, ax, ay, bx, by) - radius) <= halfWidth; },
+        c);
 }
 
 void RoundedPanel(PngImage& img, float inset, float radius, Rgba c)
 {
     float lo = inset + radius, hi = img.width - inset - radius;
-    Paint(img,
-          [=](float x, float y) {
-              float qx = std::max({lo - x, x - hi, 0.0f});
-              float qy = std::max({lo - y, y - hi, 0.0f});
-              return std::hypot(qx, qy) <= radius;
-          },
-          c);
+    Paint(
+        img,
+        [=](float x, float y) {
+            float qx = std::max({ lo - x, x - hi, 0.0f });
+            float qy = std::max({ lo - y, y - hi, 0.0f });
+            return std::hypot(qx, qy) <= radius;
+        },
+        c);
 }
 
 void WriteText(const fs::path& file, const std::string& text)
@@ -112,10 +118,10 @@ void WriteText(const fs::path& file, const std::string& text)
         throw std::runtime_error(file.string() + ": cannot write");
 }
 
-constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kAccent{0.98f, 0.72f, 0.18f, 1};
-constexpr Rgba kAlarm{0.93f, 0.26f, 0.22f, 1};
-constexpr Rgba kPanel{0.16f, 0.18f, 0.23f, 0.92f};
+constexpr Rgba kWhite { 1, 1, 1, 1 };
+constexpr Rgba kAccent { 0.98f, 0.72f, 0.18f, 1 };
+constexpr Rgba kAlarm { 0.93f, 0.26f, 0.22f, 1 };
+constexpr Rgba kPanel { 0.16f, 0.18f, 0.23f, 0.92f };
 
 // Twelve dots on a circle; the bright head moves one place per frame and leaves a fading tail.
 void Loading(const fs::path& dir)
@@ -131,7 +137,7 @@ void Loading(const fs::path& dir)
             float fade = std::max(0.18f, 1.0f - behind * 0.14f);
             float r = 5.5f + 2.5f * fade;
             Disc(img, kSize / 2 + 34 * std::cos(angle), kSize / 2 - 34 * std::sin(angle), r,
-                 {kAccent.r, kAccent.g, kAccent.b, fade});
+                { kAccent.r, kAccent.g, kAccent.b, fade });
         }
         img.Write(dir / "Loading" / (std::to_string(frame) + ".png"));
     }
@@ -139,7 +145,7 @@ void Loading(const fs::path& dir)
     for (int i = 0; i < kDots; ++i)
         frames += (i ? ", " : "") + std::to_string(i);
     WriteText(dir / "Loading.json",
-              R"({"pixelsPerUnit": 128, "animations": [{"name": "Loading", "time": 8, "frames": [)" + frames + "]}]}\n");
+        R"({"pixelsPerUnit": 128, "animations": [{"name": "Loading", "time": 8, "frames": [)" + frames + "]}]}\n");
 }
 
 // Two chain links pulled apart, with sparks in the gap; the second frame turns the sparks red,
@@ -161,7 +167,8 @@ void Disconnect(const fs::path& dir)
         img.Write(dir / "Disconnect" / (std::to_string(frame) + ".png"));
     }
     WriteText(dir / "Disconnect.json",
-              R"({"pixelsPerUnit": 128, "animations": [{"name": "Disconnect", "time": 50, "frames": [0, 1]}]})" "\n");
+        R"({"pixelsPerUnit": 128, "animations": [{"name": "Disconnect", "time": 50, "frames": [0, 1]}]})"
+        "\n");
 }
 
 PngImage QuestionMark(int size)
@@ -180,7 +187,9 @@ void Unknown(const fs::path& dir)
 {
     fs::create_directories(dir / "Unknown");
     QuestionMark(64).Write(dir / "Unknown" / "0.png");
-    WriteText(dir / "Unknown.json", R"({"pixelsPerUnit": "scale", "pivot": [0.5, 0.5]})" "\n");
+    WriteText(dir / "Unknown.json",
+        R"({"pixelsPerUnit": "scale", "pivot": [0.5, 0.5]})"
+        "\n");
     QuestionMark(64).Write(dir / "Unknown.png");
 }
 

@@ -36,7 +36,7 @@ std::vector<Placement> Pack(const std::vector<FrameSpec>& frames, int& width, in
     std::vector<size_t> byHeight(frames.size());
     std::iota(byHeight.begin(), byHeight.end(), 0);
     std::stable_sort(byHeight.begin(), byHeight.end(),
-                     [&](size_t a, size_t b) { return frames[a].image.height > frames[b].image.height; });
+        [&](size_t a, size_t b) { return frames[a].image.height > frames[b].image.height; });
 
     std::vector<Placement> placed(frames.size());
     int x = 0, y = 0, shelf = 0;
@@ -47,7 +47,7 @@ std::vector<Placement> Pack(const std::vector<FrameSpec>& frames, int& width, in
             x = 0;
             shelf = 0;
         }
-        placed[i] = {x, y};
+        placed[i] = { x, y };
         x += img.width + kPadding;
         shelf = std::max(shelf, img.height);
     }
@@ -76,8 +76,8 @@ void CheckS16(int v, const std::string& what)
 void Validate(const SheetSpec& spec)
 {
     if (spec.frames.size() > kMaxSprites)
-        throw std::runtime_error("a sheet holds at most " + std::to_string(kMaxSprites) + " sprites, got " +
-                                 std::to_string(spec.frames.size()));
+        throw std::runtime_error("a sheet holds at most " + std::to_string(kMaxSprites) + " sprites, got "
+            + std::to_string(spec.frames.size()));
     if (spec.animations.size() > 255)
         throw std::runtime_error("a sheet holds at most 255 animations, got " + std::to_string(spec.animations.size()));
     for (const auto& f : spec.frames)
@@ -93,8 +93,8 @@ void Validate(const SheetSpec& spec)
             throw std::runtime_error(what + ": more than 255 frames");
         for (int s : a.sprites)
             if (s < 0 || static_cast<size_t>(s) >= spec.frames.size())
-                throw std::runtime_error(what + ": frame " + std::to_string(s) + " is missing (the sheet has " +
-                                         std::to_string(spec.frames.size()) + " sprites)");
+                throw std::runtime_error(what + ": frame " + std::to_string(s) + " is missing (the sheet has "
+                    + std::to_string(spec.frames.size()) + " sprites)");
     }
 }
 
@@ -124,7 +124,7 @@ struct Cursor {
 
 std::string ImageKind(const uint8_t* p, size_t n)
 {
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     if (n >= 24 && std::memcmp(p, png, 8) == 0) {
         auto be32 = [&](size_t o) { return (p[o] << 24) | (p[o + 1] << 16) | (p[o + 2] << 8) | p[o + 3]; };
         return "PNG " + std::to_string(be32(16)) + "x" + std::to_string(be32(20));
@@ -152,8 +152,8 @@ std::vector<uint8_t> BuildSheet(const SheetSpec& spec)
     }
     std::vector<uint8_t> png = atlas.Encode();
     if (png.size() > kMaxImageBytes)
-        throw std::runtime_error("the packed image is " + std::to_string(png.size()) + " bytes; a sheet's image is at most " +
-                                 std::to_string(kMaxImageBytes) + " bytes (16 MiB)");
+        throw std::runtime_error("the packed image is " + std::to_string(png.size())
+            + " bytes; a sheet's image is at most " + std::to_string(kMaxImageBytes) + " bytes (16 MiB)");
 
     std::vector<uint8_t> out;
     out.reserve(png.size() + 4 + spec.frames.size() * 12 + 256);
@@ -192,7 +192,7 @@ std::vector<uint8_t> BuildSheet(const SheetSpec& spec)
 
 std::string DescribeSheet(const std::vector<uint8_t>& sheet)
 {
-    Cursor in{sheet};
+    Cursor in { sheet };
     int low = in.U16();
     int high = in.U8();
     size_t length = static_cast<size_t>(low) + (static_cast<size_t>(high) << 16);
@@ -202,12 +202,16 @@ std::string DescribeSheet(const std::vector<uint8_t>& sheet)
     in.pos += length;
     int marker = in.U8();
     int count = marker & 0x3F;
-    text << "pixels per unit: " << (marker < 0x40 ? "the scale setting" : marker < 0xC0 ? "16" : "128") << " (marker 0x"
-         << std::hex << marker << std::dec << ")\n";
+    text << "pixels per unit: "
+         << (marker < 0x40          ? "the scale setting"
+                    : marker < 0xC0 ? "16"
+                                    : "128")
+         << " (marker 0x" << std::hex << marker << std::dec << ")\n";
     text << "sprites: " << count << "\n";
     for (int i = 0; i < count; ++i) {
         int x = in.U16(), y = in.U16(), w = in.U16(), h = in.U16(), px = in.S16(), py = in.S16();
-        text << "  " << i << ": x " << x << " y " << y << " w " << w << " h " << h << " px " << px << " py " << py << "\n";
+        text << "  " << i << ": x " << x << " y " << y << " w " << w << " h " << h << " px " << px << " py " << py
+             << "\n";
     }
     int animations = in.U8();
     text << "animations: " << animations << "\n";

@@ -93,7 +93,7 @@ Description ReadDescription(const fs::path& file)
         const auto& p = j["pivot"];
         if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
             throw fail("\"pivot\" must be [x, y] fractions of the frame");
-        d.pivot = {{p[0].get<double>(), p[1].get<double>()}};
+        d.pivot = { { p[0].get<double>(), p[1].get<double>() } };
     }
     if (!j.contains("animations"))
         return d;
@@ -129,7 +129,7 @@ Description ReadDescription(const fs::path& file)
 }
 
 int Pack(const std::vector<std::string>& inputs, const std::string& output, const std::string& animFile,
-         const std::string& ppu, const std::string& pivotText)
+    const std::string& ppu, const std::string& pivotText)
 {
     std::vector<fs::path> files;
     if (inputs.size() == 1 && fs::is_directory(inputs[0]))
@@ -146,13 +146,14 @@ int Pack(const std::vector<std::string>& inputs, const std::string& output, cons
     SheetSpec spec;
     spec.unitScale = d.unitScale.value_or(UnitScale::Setting);
     if (!ppu.empty())
-        spec.unitScale = ParseUnitScale(ppu == "scale" ? nlohmann::json("scale") : nlohmann::json::parse(ppu, nullptr, false));
-    auto pivot = d.pivot.value_or(std::pair{0.5, 0.5});
+        spec.unitScale
+            = ParseUnitScale(ppu == "scale" ? nlohmann::json("scale") : nlohmann::json::parse(ppu, nullptr, false));
+    auto pivot = d.pivot.value_or(std::pair { 0.5, 0.5 });
     if (!pivotText.empty()) {
         double x = 0, y = 0;
         if (std::sscanf(pivotText.c_str(), "%lf,%lf", &x, &y) != 2)
             throw std::runtime_error("--pivot takes X,Y fractions of the frame, got " + pivotText);
-        pivot = {x, y};
+        pivot = { x, y };
     }
     spec.animations = std::move(d.animations);
     if (files.size() > 63)
@@ -191,7 +192,7 @@ int Pack(const std::vector<std::string>& inputs, const std::string& output, cons
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"Packs PNG frames and an animation description into a sprite sheet (.spr)"};
+    CLI::App app { "Packs PNG frames and an animation description into a sprite sheet (.spr)" };
     std::string info, output, anim, ppu, pivot;
     std::vector<std::string> inputs;
     app.add_option("--info", info, "Describe an existing sheet: image, sprites, animations");

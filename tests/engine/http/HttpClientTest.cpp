@@ -1,5 +1,5 @@
-#include "engine/audio/AudioClip.h"
 #include "engine/http/HttpClient.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
 #include "engine/render/Texture.h"
@@ -37,9 +37,11 @@ protected:
         WriteFile(*root / "broken.png", "not a picture");
         for (int i = 0; i < 60; ++i)
             WriteFile(*root / "many" / (std::to_string(i) + ".txt"), std::to_string(i));
-        haveSox = std::system(("cd " + root->string() + " && sox -n -r 22050 -c 1 tone.ogg synth 0.2 sine 440 2>/dev/null && "
-                               "sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.2 sine 440 && lame --quiet tone.wav tone.mp3")
-                                  .c_str()) == 0;
+        haveSox = std::system(("cd " + root->string()
+                      + " && sox -n -r 22050 -c 1 tone.ogg synth 0.2 sine 440 2>/dev/null && "
+                        "sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.2 sine 440 && lame --quiet tone.wav tone.mp3")
+                                  .c_str())
+            == 0;
         server = new test::NginxServer(*root, R"(
     location = /fail { return 500; }
     location = /hop { return 302 /a.txt; }
@@ -67,10 +69,8 @@ TEST_F(HttpClientTest, GivesTheBodyAndTheResponseCode)
         int code;
         std::string body;
     } cases[] = {
-        {"/a.txt", 200, "hello"},
-        {"/missing.txt", 404, ""},
-        {"/fail", 500, ""},
-        {"/hop", 200, "hello"}, // redirects are followed
+        { "/a.txt", 200, "hello" }, { "/missing.txt", 404, "" }, { "/fail", 500, "" },
+        { "/hop", 200, "hello" }, // redirects are followed
     };
     for (const auto& c : cases) {
         HttpRequest r = http.Get(Url(c.path));
@@ -87,8 +87,8 @@ TEST_F(HttpClientTest, FailuresToReachAServerGiveCodeZero)
 {
     // A closed port, a redirect to another scheme, and schemes other than http and https.
     int closedPort = test::NginxServer(*root).Port(); // that server has stopped again
-    std::vector<std::string> urls{"http://127.0.0.1:" + std::to_string(closedPort) + "/a.txt", Url("/to-ftp"),
-                                  "file:///etc/hostname", "ftp://127.0.0.1/a.txt"};
+    std::vector<std::string> urls { "http://127.0.0.1:" + std::to_string(closedPort) + "/a.txt", Url("/to-ftp"),
+        "file:///etc/hostname", "ftp://127.0.0.1/a.txt" };
     for (const std::string& url : urls) {
         HttpRequest r = http.Get(url);
         ASSERT_TRUE(http.Settle(10));
@@ -107,7 +107,7 @@ TEST_F(HttpClientTest, DecodesPicturesOnlyFromGoodResponses)
     ASSERT_TRUE(good.GetTexture());
     EXPECT_EQ(good.GetTexture()->Width(), 3);
     EXPECT_EQ(good.GetTexture()->Height(), 2);
-    EXPECT_EQ(good.GetTexture()->GetPixel(2, 0), (Color{1, 0, 0, 1})) << "bottom-right texel is the red one";
+    EXPECT_EQ(good.GetTexture()->GetPixel(2, 0), (Color { 1, 0, 0, 1 })) << "bottom-right texel is the red one";
     EXPECT_EQ(missing.Code(), 404);
     EXPECT_FALSE(missing.GetTexture());
     EXPECT_EQ(broken.Code(), 200);
@@ -145,7 +145,7 @@ TEST_F(HttpClientTest, ManyRequestsShareAFewConnections)
     EXPECT_LE(server->Connections().size() - connectionsBefore, 8u) << "at most 8 connections to one host, reused";
 }
 
-class Waiter : public Component {};
+class Waiter : public Component { };
 
 Routine FetchAndRecord(HttpRequest request, long* completedFrame, int* code)
 {

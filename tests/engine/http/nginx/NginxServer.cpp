@@ -23,13 +23,13 @@ namespace {
 int FreeLoopbackPort()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         close(fd);
         throw std::runtime_error("no free loopback port");
     }
@@ -40,7 +40,7 @@ int FreeLoopbackPort()
 bool Accepts(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -51,7 +51,7 @@ bool Accepts(int port)
 
 std::string NginxBinary()
 {
-    for (const char* candidate : {"/usr/sbin/nginx", "/usr/bin/nginx"})
+    for (const char* candidate : { "/usr/sbin/nginx", "/usr/bin/nginx" })
         if (access(candidate, X_OK) == 0)
             return candidate;
     throw std::runtime_error("nginx is not installed (scripts/install-deps installs nginx-light)");
@@ -105,7 +105,7 @@ bool NginxServer::TryStart(const std::string& extraLocations)
     pid_ = fork();
     if (pid_ == 0) {
         execl(binary.c_str(), binary.c_str(), "-p", d.c_str(), "-e", (d + "/error.log").c_str(), "-c",
-              (d + "/nginx.conf").c_str(), static_cast<char*>(nullptr));
+            (d + "/nginx.conf").c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -133,7 +133,10 @@ NginxServer::~NginxServer()
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string NginxServer::Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string NginxServer::Origin() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 int NginxServer::Requests(const std::string& uri) const
 {
