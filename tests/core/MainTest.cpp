@@ -5,6 +5,7 @@
 #include "engine/loop/Time.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/InputField.h"
 #include "net/TCP.h"
 #include "settings/Props.h"
 #include "tests/core/ClientFixture.h"
@@ -269,6 +270,25 @@ TEST_F(MainFrameTest, AWatchedKeyFlushesChangesFirstAndReportsItsRelease)
     auto frames = FramesAfter(6);
     EXPECT_EQ(Describe(frames), (std::vector<std::string>{"chat.text=hi", "key Space 1", "key Space 0", "key A 1"}));
     EXPECT_TRUE(Logged("Send key Space True"));
+}
+
+TEST_F(MainFrameTest, WhileAnInputFieldHasFocusOnlyLetterKeysGoUnreported)
+{
+    Main& main = *Main::instance;
+    main.keys = {KeyCode::Space, KeyCode::A};
+    SceneObject& fieldObject = main.canvas->Object().AddChild("field");
+    fieldObject.GetRect();
+    auto& field = fieldObject.AddComponent<InputField>();
+    field.ActivateInputField();
+    ASSERT_TRUE(Main::IsPointerFocusedInputField());
+    input.QueueKey(KeyCode::A, true);
+    input.QueueKey(KeyCode::Space, true);
+    RunFrames(1);
+    input.QueueKey(KeyCode::A, false);
+    input.QueueKey(KeyCode::Space, false);
+    auto frames = FramesAfter(6);
+    EXPECT_EQ(Describe(frames), (std::vector<std::string>{"key Space 1", "key Space 0"}))
+        << "a letter pressed while typing is not reported, so its release is not either";
 }
 
 TEST_F(MainFrameTest, SameRectangleAskedTwiceIsRebuiltOnce)
