@@ -41,6 +41,8 @@ void DesktopNotificationService::Send(const LocalNotification& notification)
     }
     pending_.push_back({ Time::RealTime() + delay, notification.fireTime, notification.channelId, notification.title,
         notification.text });
+    // It stays in the frame loop from then on: leaving it while the loop walks its services
+    // would make the loop skip the next one for a frame.
     if (!inFrameLoop_) {
         FrameLoop::AddService(this);
         inFrameLoop_ = true;
@@ -49,6 +51,8 @@ void DesktopNotificationService::Send(const LocalNotification& notification)
 
 void DesktopNotificationService::OnFrameStart()
 {
+    if (pending_.empty())
+        return;
     double now = Time::RealTime();
     // Those due are shown in the order of the fire times asked for, those of one time in the
     // order sent.
@@ -65,10 +69,6 @@ void DesktopNotificationService::OnFrameStart()
         due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.fireTime < b.fireTime; });
     for (const Pending& p : due)
         Show(p.channelId, p.title, p.text);
-    if (pending_.empty() && inFrameLoop_) {
-        FrameLoop::RemoveService(this);
-        inFrameLoop_ = false;
-    }
 }
 
 void DesktopNotificationService::Show(const std::string& channelId, const std::string& title, const std::string& text)

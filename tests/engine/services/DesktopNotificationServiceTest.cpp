@@ -96,6 +96,21 @@ TEST_F(DesktopNotificationServiceTest, ChannelIsRenewedWithItsNewSettings)
     EXPECT_EQ(shown[0].importance, NotificationChannel::importanceLow);
 }
 
+TEST_F(DesktopNotificationServiceTest, OtherFrameServicesRunEveryFrameWhileOnesFallDue)
+{
+    struct Counter : FrameService {
+        int frames = 0;
+        void OnFrameStart() override { ++frames; }
+    } counter;
+    SendIn(0.5, "a");
+    FrameLoop::AddService(&counter);
+    SendIn(1, "b");
+    RunFrames(40);
+    FrameLoop::RemoveService(&counter);
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(counter.frames, 40);
+}
+
 TEST_F(DesktopNotificationServiceTest, ServiceLeavingTheFrameLoopTakesItsPendingOnesAlong)
 {
     {
