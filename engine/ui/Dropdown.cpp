@@ -2,6 +2,8 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
 #include "engine/ui/UiGeometry.h"
@@ -104,19 +106,30 @@ void Dropdown::Show()
     blocker.AddComponent<DropdownBlocker>().owner = this;
     blocker_ = &blocker;
 
-    // Below the drop-down, or above it where the screen ends too soon.
-    float height = itemHeight * static_cast<float>(options.size());
-    float top = own.y;
-    if (top - height < 0 && own.y + own.height + height <= screen.height)
-        top = own.y + own.height + height;
+    // Below the drop-down, or above it where the screen ends too soon; a list taller than the
+    // room on either side gets the larger side and scrolls.
+    float full = itemHeight * static_cast<float>(options.size());
+    float below = own.y;
+    float above = screen.height - (own.y + own.height);
+    bool down = full <= below || below >= above;
+    float height = std::min(full, std::max(0.0f, down ? below : above));
+    float top = down ? own.y : own.y + own.height + height;
     SceneObject& list = root.AddChild("Dropdown List");
     PlaceTopLeft(list, { own.x, top - screen.height }, { own.width, height });
     list.AddComponent<UIImage>().color = listColor;
+    list.AddComponent<RectMask>();
+    auto& scroll = list.AddComponent<ScrollView>();
+    scroll.horizontal = false;
+    SceneObject& items = list.AddChild("Items");
+    // Scrolled so that the selected option is at the top, as far as the list allows.
+    PlaceTopLeft(items, { 0, std::clamp(itemHeight * static_cast<float>(value_), 0.0f, full - height) },
+        { own.width, full });
+    scroll.content = &items;
     list_ = &list;
 
     for (size_t i = 0; i < options.size(); ++i) {
         const Option& option = options[i];
-        SceneObject& item = list.AddChild("Item " + std::to_string(i));
+        SceneObject& item = items.AddChild("Item " + std::to_string(i));
         PlaceTopLeft(item, { 0, -itemHeight * static_cast<float>(i) }, { own.width, itemHeight });
         item.AddComponent<UIImage>().color = static_cast<int>(i) == value_ ? selectedColor : itemColor;
         auto& handler = item.AddComponent<DropdownItem>();

@@ -72,6 +72,8 @@ FontLibrary::~FontLibrary()
                 FcCharSetDestroy(f.charset);
     if (TTF_WasInit() > 0)
         TTF_Quit();
+    if (ready_)
+        FcFini();
 }
 
 const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
