@@ -28,9 +28,7 @@ class SprPackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* build = std::getenv("NORVASH_BUILD");
-        ASSERT_TRUE(build);
-        tool = fs::path(build) / "tools" / "sprpack" / "sprpack";
+        tool = NORVASH_SPRPACK;
         ASSERT_TRUE(fs::exists(tool)) << tool;
         dir = test::NginxServer::MakeTempFolder("sprpack");
     }
