@@ -7,8 +7,10 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TextRasterizer.h"
 #include "engine/ui/UIText.h"
+#include "engine/ui/UiGeometry.h"
 #include "engine/ui/UiPainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvash {
@@ -170,6 +172,7 @@ void InputField::OnDeselect()
         return;
     focused_ = false;
     Input::StopTextInput();
+    UpdateScroll();
     onEndEdit.Invoke();
 }
 
@@ -213,6 +216,47 @@ void InputField::Update()
         caret_ = text_.size();
     if (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter))
         DeactivateInputField();
+    else
+        UpdateScroll();
+}
+
+void InputField::UpdateScroll()
+{
+    UIText* t = textComponent.Get();
+    TextRasterizer* r = TextRasterizer::Current();
+    if (!t || !t->HasObject() || !r || !t->Object().HasRect())
+        return;
+    Rect& rect = t->Object().GetRect();
+    if (!scrollBaseKnown_) {
+        scrollBase_ = rect.anchoredPosition.x;
+        scrollBaseKnown_ = true;
+    }
+    float scroll = 0;
+    if (focused_ && AnchorFraction(t->alignment).x == 0) {
+        if (text_ == scrolledText_ && caret_ == scrolledCaret_)
+            return;
+        scrolledText_ = text_;
+        scrolledCaret_ = caret_;
+        float s = UiGeometry::ScaleOf(Object());
+        std::string shown = DisplayText();
+        size_t at
+            = contentType == ContentType::Password ? CodePoints(std::string_view(text_).substr(0, caret_)) : caret_;
+        float caret
+            = r->Measure({ std::string_view(shown).substr(0, at), t->font, t->fontSize * s, 0, TextJustify::Left }).x
+            / s;
+        float width = UiGeometry::CanvasRectOf(t->Object()).width;
+        scroll = scroll_;
+        if (caret - scroll > width - 2)
+            scroll = caret - width + 2;
+        if (caret - scroll < 0)
+            scroll = caret;
+        scroll = std::max(0.0f, scroll);
+    } else {
+        scrolledText_.clear();
+        scrolledCaret_ = std::string::npos;
+    }
+    scroll_ = scroll;
+    rect.anchoredPosition.x = scrollBase_ - scroll;
 }
 
 void InputField::DrawGraphic(UiPainter& painter, const RectF&, float scaleFactor)

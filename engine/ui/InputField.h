@@ -71,6 +71,9 @@ private:
     void Insert(std::string_view typed);
     void Changed();
     void RefreshShown();
+    // Keeps the caret inside the field: a text wider than the field slides left while editing
+    // (give the field a RectMask to clip what slides out).
+    void UpdateScroll();
 
     std::string text_;
     size_t caret_ = 0;
@@ -79,6 +82,11 @@ private:
     std::string caretMeasuredText_;
     size_t caretMeasuredAt_ = std::string::npos;
     float caretX_ = 0;
+    float scroll_ = 0;
+    float scrollBase_ = 0;
+    bool scrollBaseKnown_ = false;
+    std::string scrolledText_;
+    size_t scrolledCaret_ = std::string::npos;
 };
 
 template <> struct EnumNames<InputField::ContentType> {

@@ -98,6 +98,17 @@ TEST_F(WidgetTest, InputFieldTypingEditingAndPassword)
     EXPECT_TRUE(InputField::IsAnyFocused());
     name.Object().SetActive(false);
     EXPECT_FALSE(InputField::IsAnyFocused());
+
+    // Text wider than the field slides left to keep the caret in view while editing.
+    password.SetContentType(InputField::ContentType::Standard);
+    password.ActivateInputField();
+    Type(std::string(60, 'w'));
+    float slid = password.textComponent->Object().GetRect().anchoredPosition.x;
+    EXPECT_LT(slid, -100);
+    Key(KeyCode::Home);
+    EXPECT_FLOAT_EQ(password.textComponent->Object().GetRect().anchoredPosition.x, 0);
+    Key(KeyCode::Return);
+    EXPECT_FLOAT_EQ(password.textComponent->Object().GetRect().anchoredPosition.x, 0);
 }
 
 TEST_F(WidgetTest, DropdownRaisesValueChangedInsideTheSetterAndFromClicks)
