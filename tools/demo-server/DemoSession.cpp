@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace norvash::demo {
 
@@ -140,8 +141,14 @@ void DemoSession::OnKey(InPacket& packet)
 
 void DemoSession::OnKeyDown(const std::string& key)
 {
-    if (key == "Return" && screen == Screen::Login)
-        TryPlay();
+    if (key == "Return" && screen == Screen::Login) {
+        // Return in the name field reaches us before the name does: the client reports a
+        // field's text when its editing ends, a moment after the key. Play as soon as it comes.
+        if (name.empty())
+            playOnName = true;
+        else
+            TryPlay();
+    }
     else if (key == "Escape" && screen == Screen::Lobby)
         settingsOpen ? CloseSettings() : ShowSettings();
 }
@@ -149,18 +156,17 @@ void DemoSession::OnKeyDown(const std::string& key)
 void DemoSession::OnReport(const std::string& path, const Value& value)
 {
     if (screen == Screen::Login) {
-        if (path == "login.name.text")
+        bool playNow = std::exchange(playOnName, false) && path == "login.name.text";
+        if (path == "login.name.text") {
             name = CleanText(value.ToString(), 24);
-        else if (path == "login.pass.text")
-            passwordTyped = !value.ToString().empty();
-        else if (path == "login.avatar.sel") {
+            if (playNow)
+                TryPlay();
+        } else if (path == "login.avatar.sel") {
             const std::string& key = value.ToString();
             if (std::find(std::begin(avatarKeys), std::end(avatarKeys), key) != std::end(avatarKeys))
                 avatar = key;
         } else if (path == "login.play.ok")
             TryPlay();
-        else if (path == "login.play.long")
-            link.Send(ServerPackets::Gui("login.hello.text", T(Text::LoginHint)));
         else if (path == "login.close")
             ShowLogin();
         return;
@@ -208,30 +214,33 @@ void DemoSession::OnReport(const std::string& path, const Value& value)
 void DemoSession::ShowLogin()
 {
     screen = Screen::Login;
-    float w = std::min(Width() - 80.0f, 900.0f);
     ValueMap avatars;
     for (size_t i = 0; i < std::size(avatarKeys); ++i)
         avatars.Put(avatarKeys[i], "avatars.spr:" + std::to_string(i));
+    // The creation map is applied in its order: placement first, then the children top down.
     ValueMap login {
         {"type", "Menu"},
-        {"width", w},
+        {"width", std::min(Width() - 2 * Margin(), 900.0f)},
         {"align", "c"},
         {"text", T(Text::Greeting)},
-        {"hello", ValueMap {{"type", "Text"}, {"text", T(Text::LoginHint)}}},
-        {"name", ValueMap {{"type", "Input"}, {"placeholder", T(Text::NamePlaceholder)}, {"text", name}}},
-        {"pass", ValueMap {{"type", "Input"}, {"placeholder", T(Text::PasswordPlaceholder)}, {"hide", 1}}},
-        {"avatar", ValueMap {{"type", "ImageDropdown"}, {"images", avatars}, {"sel", avatar}}},
-        {"play", ValueMap {{"type", "Button"}, {"text", T(Text::Play)}}},
     };
+    // A short screen has no room for the welcome line: the title greets alone there.
+    if (Height() >= 1200)
+        login.Put("hello", ValueMap {{"type", "Text"}, {"text", T(Text::LoginHint)}});
+    login.Put("name", ValueMap {{"type", "Input"}, {"placeholder", T(Text::NamePlaceholder)}, {"text", name}});
+    login.Put("pass", ValueMap {{"type", "Input"}, {"placeholder", T(Text::PasswordPlaceholder)}, {"hide", 1}});
+    login.Put("avatar", ValueMap {{"type", "ImageDropdown"}, {"images", avatars}, {"sel", avatar}});
+    login.Put("play", ValueMap {{"type", "Button"}, {"text", T(Text::Play)}});
     link.Send(ServerPackets::Gui("login", login));
 }
 
 void DemoSession::TryPlay()
 {
     if (name.empty()) {
-        // Just above the button: the hint, the two inputs and the drop-down come first.
+        // Just above the button: the two inputs and the drop-down (and the welcome line, when
+        // there is one) come first.
         ValueMap error {{"type", "Text"}, {"text", T(Text::NameMissing)}, {"color", "#ff6b6b"}};
-        link.Send(ServerPackets::Gui("login.error", error, 4));
+        link.Send(ServerPackets::Gui("login.error", error, Height() >= 1200 ? 4 : 3));
         return;
     }
     link.Send(ServerPackets::Destroy("login"));
@@ -241,16 +250,23 @@ void DemoSession::TryPlay()
     lobby.Say(name + " joined.");
 }
 
+float DemoSession::Margin() const { return Width() < 800 ? 20.0f : 40.0f; }
+
+// The lobby is laid out for the client's screen in canvas units: a header with the avatar and
+// the title, the chat list taking what room is left, and below it, from the bottom up, the
+// buttons, a status line, the bet, the round's bar and the chat input. The heights are those
+// of the templates (140 for inputs, numbers and buttons, 72 for bars, 64 for a line of text).
 void DemoSession::ShowLobby()
 {
-    const float W = Width(), H = Height();
-    const float m = 40.0f;
-    const float row = 130.0f;
-    const float chatTop = m + 170.0f;
-    const float chatHeight = std::max(H - chatTop - 5 * row - 2 * m, 200.0f);
-    float y = chatTop + chatHeight + 20.0f;
-    auto at = [](float yDown) { return -yDown; };
+    const float W = Width(), H = Height(), m = Margin();
+    const float avatarSize = 128.0f, field = 140.0f, bar = 72.0f, line = 64.0f, gap = 16.0f;
     const float buttonWidth = (W - 4 * m) / 3;
+    const float statusY = m + field + gap;
+    const float betY = statusY + line + gap;
+    const float roundY = betY + field + gap;
+    const float sayY = roundY + bar + gap;
+    const float chatTop = 2 * m + avatarSize;
+    const float chatHeight = std::max(H - chatTop - (sayY + field + gap), 120.0f);
 
     ValueMap panel {
         {"type", "Panel"},
@@ -258,33 +274,32 @@ void DemoSession::ShowLobby()
         {"width", 0.0f},
         {"height", 0.0f},
         {"image", "lobby.png"},
-        {"me", ValueMap {{"type", "Image"}, {"align", "lt"}, {"x", m}, {"y", at(m)}, {"image", AvatarPicture(avatar)}}},
-        {"title", ValueMap {{"type", "Text"}, {"align", "t"}, {"y", at(m + 30.0f)}, {"width", -2 * m - 300.0f}}},
-        {"chat", ValueMap {{"type", "List"}, {"align", "t"}, {"y", at(chatTop)}, {"width", -2 * m}, {"height", chatHeight}}},
-        {"say", ValueMap {{"type", "Input"}, {"align", "t"}, {"y", at(y)}, {"width", -2 * m}, {"placeholder", T(Text::SayPlaceholder)}}},
+        {"me", ValueMap {{"type", "Image"}, {"align", "lt"}, {"x", m}, {"y", -m}, {"image", AvatarPicture(avatar)}}},
+        {"title", ValueMap {{"type", "Text"}, {"align", "lt"}, {"x", 2 * m + avatarSize}, {"y", -(m + 32.0f)},
+                            {"width", W - 3 * m - avatarSize}}},
+        {"chat", ValueMap {{"type", "List"}, {"align", "t"}, {"y", -chatTop}, {"width", -2 * m}, {"height", chatHeight}}},
+        {"say", ValueMap {{"type", "Input"}, {"align", "b"}, {"y", sayY}, {"width", -2 * m},
+                          {"placeholder", T(Text::SayPlaceholder)}}},
+        {"round", ValueMap {{"type", "Progress"}, {"align", "b"}, {"y", roundY}, {"width", -2 * m}, {"image", "bar-back.png"},
+                            {"bar", "bar-fill.png"}, {"value", lobby.RoundPercent()}}},
+        {"bet", ValueMap {{"type", "Number"}, {"align", "b"}, {"y", betY}, {"min", "1"}, {"max", "100"},
+                          {"text", std::to_string(bet)}}},
+        {"status", ValueMap {{"type", "Text"}, {"align", "b"}, {"y", statusY}, {"width", -2 * m},
+                             {"text", T(Text::BetSet) + " " + std::to_string(bet)}}},
+        {"settings", ValueMap {{"type", "Button"}, {"align", "lb"}, {"x", m}, {"y", m}, {"width", buttonWidth},
+                               {"text", T(Text::Settings)}}},
+        {"wave", ValueMap {{"type", "Button"}, {"align", "b"}, {"y", m}, {"width", buttonWidth}, {"text", T(Text::Wave)}}},
+        {"leave", ValueMap {{"type", "Button"}, {"align", "rb"}, {"x", -m}, {"y", m}, {"width", buttonWidth},
+                            {"text", T(Text::Leave)}}},
     };
-    y += row;
-    panel.Put("round", ValueMap {{"type", "Progress"}, {"align", "t"}, {"y", at(y)}, {"width", -2 * m},
-                                 {"image", "bar-back.png"}, {"bar", "bar-fill.png"}, {"value", lobby.RoundPercent()}});
-    y += row;
-    panel.Put("betText", ValueMap {{"type", "Text"}, {"align", "lt"}, {"x", m}, {"y", at(y + 20.0f)}, {"text", T(Text::Bet)}});
-    panel.Put("bet", ValueMap {{"type", "Number"}, {"align", "t"}, {"y", at(y)}, {"min", "1"}, {"max", "100"},
-                               {"text", std::to_string(bet)}});
-    y += row;
-    panel.Put("status", ValueMap {{"type", "Text"}, {"align", "t"}, {"y", at(y)}, {"width", -2 * m}, {"text", ""}});
-    panel.Put("settings", ValueMap {{"type", "Button"}, {"align", "lb"}, {"x", m}, {"y", m}, {"width", buttonWidth},
-                                    {"text", T(Text::Settings)}});
-    panel.Put("wave", ValueMap {{"type", "Button"}, {"align", "b"}, {"y", m}, {"width", buttonWidth}, {"text", T(Text::Wave)}});
-    panel.Put("leave", ValueMap {{"type", "Button"}, {"align", "rb"}, {"x", -m}, {"y", m}, {"width", buttonWidth},
-                                 {"text", T(Text::Leave)}});
     link.Send(ServerPackets::Gui("lobby", panel));
     lastSecondsShown = -1;
     ShowTitle();
 
     // The new chat list is empty: show it what the lobby remembers.
     shownLines.clear();
-    for (const auto& line : lobby.History())
-        ShowChatLine(line);
+    for (const auto& chatLine : lobby.History())
+        ShowChatLine(chatLine);
     ShowRound(lobby.RoundPercent(), lobby.SecondsLeft());
 }
 
@@ -334,7 +349,7 @@ void DemoSession::ShowSettings()
     ValueMap scales {{"1", T(Text::ScaleNormal)}, {"2", T(Text::ScaleLarge)}};
     ValueMap menu {
         {"type", "Menu"},
-        {"width", std::min(Width() - 80.0f, 800.0f)},
+        {"width", std::min(Width() - 2 * Margin(), 800.0f)},
         {"align", "c"},
         {"text", T(Text::SettingsTitle)},
         {"back", 1},

@@ -75,6 +75,7 @@ private:
     const std::string& T(DemoTexts::Id text) const { return DemoTexts::Get(lang, text); }
     float Width() const;
     float Height() const;
+    float Margin() const;
 
     uint32_t id;
     BaseConnection& link;
@@ -87,7 +88,8 @@ private:
     int32_t canvas = 1;
 
     std::string name;
-    bool passwordTyped = false;
+    // Return was pressed in the login before the name arrived.
+    bool playOnName = false;
     std::string avatar = "fox";
     int32_t bet = 10;
     int32_t score = 100;

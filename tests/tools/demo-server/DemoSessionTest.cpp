@@ -111,7 +111,7 @@ TEST_F(DemoSessionTest, InitIsAnsweredWithSpriteSettingsWatchedKeysAndTheLoginMe
         EXPECT_EQ(Keys(menu), (std::vector<std::string> {"type", "width", "align", "text", "hello", "name", "pass",
                                                           "avatar", "play"}));
         EXPECT_EQ(menu.Get("type").As<std::string>(), "Menu");
-        EXPECT_EQ(menu.Get("width").As<float>(), 640.0f); // the screen's width less the margins
+        EXPECT_EQ(menu.Get("width").As<float>(), 680.0f); // the screen's width less the margins
         EXPECT_EQ(menu.Get("text").As<std::string>(), DemoTexts::Get(lang, DemoTexts::Id::Greeting));
         EXPECT_TRUE(menu.Get("pass").As<ValueMap>().Contains("hide"));
         const auto& avatar = menu.Get("avatar").As<ValueMap>();
@@ -156,6 +156,24 @@ TEST_F(DemoSessionTest, PlayNeedsANameAndThenOpensTheLobbyWithTheChosenAvatar)
     EXPECT_TRUE(Logged("Key 1 Return 1"));
     for (const auto& line : log)
         EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+// Return in the name field is reported before the name itself, which the client sends when
+// the field's editing ends; the name that follows still plays, anything else forgets it.
+TEST_F(DemoSessionTest, ReturnBeforeTheNameArrivesPlaysWithTheNameThatFollows)
+{
+    auto c = Connect();
+    c->SendInit(0);
+    c->Key("Return", true);
+    c->Report("login.avatar.sel", "cat");
+    c->Report("login.name.text", "Ann");
+    c->Report("login.name.text", "");
+    Pump(*server, clients, [] { return false; }, 20);
+    EXPECT_EQ(c->LastGui("lobby"), nullptr);
+    c->Key("Return", true);
+    c->Report("login.name.text", "Bea");
+    ASSERT_TRUE(PumpUntil([&] { return c->LastGui("lobby") != nullptr; }));
+    EXPECT_EQ(c->LastGui("lobby.title.text")->value.As<std::string>(), "Lobby: Bea · 100");
 }
 
 TEST_F(DemoSessionTest, ChatReachesEveryPlayerInTheLobbyAndClearsTheInput)

@@ -182,7 +182,8 @@ PngImage Lobby()
 }
 
 // A strip shaded from top to bottom with a darker edge line at the bottom: the progress bar
-// stretches it to any width without distorting anything.
+// stretches it to any width without distorting anything, and the template's colour tints it,
+// so it is drawn in greys.
 PngImage Bar(Colour top, Colour bottom)
 {
     PngImage img(8, 32);
@@ -222,8 +223,8 @@ int main(int argc, char** argv)
         fs::path out = argv[1];
         fs::create_directories(out / "avatars");
         Lobby().Write(out / "lobby.png");
-        Bar(Hex(0x262d40), Hex(0x161a26)).Write(out / "bar-back.png");
-        Bar(Hex(0xf7c948), Hex(0xe08a1e)).Write(out / "bar-fill.png");
+        Bar(Hex(0xd8d8d8), Hex(0xffffff)).Write(out / "bar-back.png");
+        Bar(Hex(0xffffff), Hex(0xa8a8a8)).Write(out / "bar-fill.png");
         // Frames 0 to 3 are the avatars; 4 to 7 the same faces blinking, for their idle loops.
         for (int i = 0; i < 8; ++i)
             Avatar(i % 4, i >= 4).Write(out / "avatars" / (std::to_string(i) + ".png"));
