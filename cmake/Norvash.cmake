@@ -23,11 +23,14 @@ function(norvash_tests name)
     file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND sources ${found})
   endforeach()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/cmake/TestEnvironment.cpp")
+  target_compile_definitions(${name} PRIVATE
+    NORVASH_TEST_RESOURCES="${NORVASH_RESOURCES_OUT}"
+    NORVASH_TEST_SOURCE="${PROJECT_SOURCE_DIR}"
+    NORVASH_TEST_BUILD="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} norvash_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "NORVASH_RESOURCES=${NORVASH_RESOURCES_OUT};NORVASH_SOURCE=${PROJECT_SOURCE_DIR};NORVASH_BUILD=${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # norvash_bench(NAME SOURCES file... [DEPS target...])
