@@ -98,8 +98,6 @@ void BM_DecodeLargeSheet(benchmark::State& state)
         SpriteData data(sheet);
         benchmark::DoNotOptimize(data.sprites.data());
     }
-    state.counters["ms"]
-        = benchmark::Counter(1e3 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeLargeSheet)->Unit(benchmark::kMillisecond);
 
@@ -111,8 +109,6 @@ void BM_DecodeLargeSheetPngAlone(benchmark::State& state)
         auto texture = Texture::Decode(png);
         benchmark::DoNotOptimize(texture.get());
     }
-    state.counters["ms"]
-        = benchmark::Counter(1e3 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DecodeLargeSheetPngAlone)->Unit(benchmark::kMillisecond);
 

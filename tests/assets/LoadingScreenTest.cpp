@@ -1,10 +1,13 @@
 #include "assets/LoadingScreen.h"
+#include "assets/AssetComponents.h"
 #include "assets/LifeBar.h"
 #include "assets/Loader.h"
 #include "assets/SpritePlayerImage.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/TemplateReader.h"
 #include "engine/ui/UIImage.h"
+#include "engine/ui/UiComponents.h"
 #include "tests/engine/http/nginx/NginxServer.h"
 #include "tests/support/EngineFixture.h"
 
@@ -99,6 +102,23 @@ TEST_F(LoadingScreenTest, AMissingOrBrokenSheetLeavesTheScreenAsItWas)
     EXPECT_TRUE(LoggedPrefix("error: Loading screen: no built-in sheet Nothing"));
     EXPECT_TRUE(LoggedPrefix("error: Loading screen: the built-in sheet Broken does not decode"));
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(LoadingScreenTest, TemplatesBuildTheScreenAndCopiesKeepTheirOwnPlayer)
+{
+    RegisterAssetComponents();
+    RegisterUiComponents();
+    auto proto = TemplateReader::Read(R"({"name": "Loading", "components": [{"type": "LoadingScreen", "fg": "fg"}],
+        "children": [{"name": "fg", "components": [{"type": "UIImage"}, {"type": "SpritePlayerImage", "image": "."}]}]})",
+        "Loading.json");
+    SceneObject& copy = Scene::Instantiate(*proto, canvas);
+    auto* copied = copy.GetComponent<LoadingScreen>();
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(copied->fg);
+    EXPECT_EQ(&copied->fg->Object(), copy.FindChild("fg")) << "the reference points into the copy";
+    EXPECT_EQ(copied->fg->image.Get(), copy.FindChild("fg")->GetComponent<UIImage>());
+    copied->Show("Loading");
+    EXPECT_TRUE(copied->fg->image->sprite);
 }
 
 class LifeBarTest : public test::EngineFixture {
