@@ -9,6 +9,7 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/sdl/audio/SdlAudioBackend.h"
+#include "engine/platform/sdl/device/SdlDevicePlatform.h"
 #include "engine/platform/sdl/text/SdlTextRasterizer.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/scene/Resources.h"
@@ -123,6 +124,9 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     if (!AudioMixer::Start(audioOptions, std::move(audioBackend), &error))
         return Fail(error);
 
+    // Languages, links and orientation through SDL; it finds the client's window by itself.
+    SdlDevicePlatform devicePlatform;
+    DeviceInfo::SetPlatform(&devicePlatform);
     SdlTextRasterizer::Install();
     HttpClient::Instance();
     std::unique_ptr<ExitTimer> exitTimer;
@@ -139,6 +143,7 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     if (exitTimer)
         FrameLoop::RemoveService(exitTimer.get());
     AudioMixer::Stop();
+    DeviceInfo::SetPlatform(nullptr);
     FrameLoop::SetPlatform(nullptr);
     return 0;
 }
