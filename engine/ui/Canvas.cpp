@@ -61,11 +61,13 @@ void Canvas::OnDestroy()
     Renderer::RemoveLayer(this);
 }
 
-std::vector<Canvas*> Canvas::All()
+const std::vector<Canvas*>& Canvas::Sorted()
 {
-    std::vector<Canvas*> all = live_;
-    std::stable_sort(all.begin(), all.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
-    return all;
+    // An insertion sort in place: stable, and there are only ever a few canvases.
+    for (size_t i = 1; i < live_.size(); ++i)
+        for (size_t k = i; k > 0 && live_[k]->sortOrder < live_[k - 1]->sortOrder; --k)
+            std::swap(live_[k], live_[k - 1]);
+    return live_;
 }
 
 Canvas* Canvas::Of(const SceneObject& object)

@@ -35,8 +35,9 @@ public:
     // Brings the rectangles, layout groups and fitters of the whole canvas up to date now.
     void RebuildLayout();
 
-    // Live canvases, lowest sortOrder first.
-    static std::vector<Canvas*> All();
+    // Live canvases, lowest sortOrder first (then the order they woke in).
+    static std::vector<Canvas*> All() { return Sorted(); }
+    static const std::vector<Canvas*>& Sorted();
     // The canvas that holds object (the nearest one up the hierarchy), or null.
     static Canvas* Of(const SceneObject& object);
 

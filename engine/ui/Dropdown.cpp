@@ -122,8 +122,8 @@ void Dropdown::Show()
     scroll.horizontal = false;
     SceneObject& items = list.AddChild("Items");
     // Scrolled so that the selected option is at the top, as far as the list allows.
-    PlaceTopLeft(items, { 0, std::clamp(itemHeight * static_cast<float>(value_), 0.0f, full - height) },
-        { own.width, full });
+    PlaceTopLeft(
+        items, { 0, std::clamp(itemHeight * static_cast<float>(value_), 0.0f, full - height) }, { own.width, full });
     scroll.content = &items;
     list_ = &list;
 

@@ -67,7 +67,14 @@ template <class Interface> Interface* As(const Handle<Component>& handle)
 std::vector<EventSystem::Hit> EventSystem::RaycastAll(Vec2 screen)
 {
     std::vector<Hit> hits;
-    std::vector<Canvas*> canvases = Canvas::All();
+    RaycastInto(screen, hits);
+    return hits;
+}
+
+void EventSystem::RaycastInto(Vec2 screen, std::vector<Hit>& hits)
+{
+    hits.clear();
+    const std::vector<Canvas*>& canvases = Canvas::Sorted();
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         Canvas* canvas = *it;
         if (!canvas->IsActiveAndEnabled())
@@ -78,13 +85,12 @@ std::vector<EventSystem::Hit> EventSystem::RaycastAll(Vec2 screen)
         // Drawn later means on top.
         std::reverse(hits.begin() + static_cast<long>(first), hits.end());
     }
-    return hits;
 }
 
 SceneObject* EventSystem::Raycast(Vec2 screen)
 {
-    std::vector<Hit> hits = RaycastAll(screen);
-    return hits.empty() ? nullptr : hits.front().object;
+    RaycastInto(screen, hits_);
+    return hits_.empty() ? nullptr : hits_.front().object;
 }
 
 void EventSystem::SetSelected(Component* component)
@@ -119,7 +125,9 @@ void EventSystem::Reset()
 
 void EventSystem::UpdateHover(SceneObject* target, const PointerEvent& event)
 {
-    std::vector<Handle<SceneObject>> chain;
+    // The two chains swap places every frame, so that hovering allocates nothing.
+    std::vector<Handle<SceneObject>>& chain = chainScratch_;
+    chain.clear();
     for (SceneObject* o = target; o; o = o->Parent())
         chain.emplace_back(o);
     auto contains = [](const std::vector<Handle<SceneObject>>& list, SceneObject* o) {
@@ -132,14 +140,15 @@ void EventSystem::UpdateHover(SceneObject* target, const PointerEvent& event)
                 enter ? h->OnPointerEnter(event) : h->OnPointerExit(event);
         }
     };
-    std::vector<Handle<SceneObject>> old = std::move(hoverChain_);
-    hoverChain_ = chain;
+    std::swap(hoverChain_, chainScratch_);
+    const std::vector<Handle<SceneObject>>& now = hoverChain_;
+    const std::vector<Handle<SceneObject>>& old = chainScratch_;
     hovered_ = Handle<SceneObject>(target);
-    for (const auto& h : old)
-        if (SceneObject* o = h.Get(); o && !contains(chain, o))
+    for (size_t i = 0; i < old.size(); ++i)
+        if (SceneObject* o = old[i].Get(); o && !contains(now, o))
             deliver(o, false);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        if (SceneObject* o = it->Get(); o && !contains(old, o))
+    for (size_t i = now.size(); i-- > 0;)
+        if (SceneObject* o = now[i].Get(); o && !contains(old, o))
             deliver(o, true);
 }
 

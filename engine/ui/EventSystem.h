@@ -27,6 +27,8 @@ public:
     // (higher sortOrder first).
     static std::vector<Hit> RaycastAll(Vec2 screen);
     static SceneObject* Raycast(Vec2 screen);
+    // As RaycastAll, into a vector the caller keeps (no allocation in the steady state).
+    static void RaycastInto(Vec2 screen, std::vector<Hit>& hits);
     // Whether the pointer was over a raycast target in this frame's processing.
     static bool IsPointerOverUi() { return static_cast<bool>(hovered_); }
     static SceneObject* Hovered() { return hovered_.Get(); }
@@ -56,6 +58,8 @@ private:
     static inline bool installed_ = false;
     static inline Handle<SceneObject> hovered_;
     static inline std::vector<Handle<SceneObject>> hoverChain_;
+    static inline std::vector<Handle<SceneObject>> chainScratch_;
+    static inline std::vector<Hit> hits_;
     static inline Handle<Component> pressHandler_;
     static inline Handle<Component> dragHandler_;
     static inline bool pressing_ = false;

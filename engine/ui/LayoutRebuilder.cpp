@@ -94,13 +94,20 @@ void LayoutRebuilder::ForceRebuild(SceneObject& root)
     RectF parent = UiGeometry::ParentRectFor(root);
     float scale = UiGeometry::ScaleOf(root);
     passScale_ = scale > 0 ? scale : 1;
-    std::vector<LayoutController*> visited;
+    // A rebuild started from a layout hook gets its own list; the outermost reuses the kept one.
+    std::vector<LayoutController*> nested;
+    std::vector<LayoutController*>& visited = rebuilding_ ? nested : visited_;
+    visited.clear();
+    bool outermost = !rebuilding_;
+    rebuilding_ = true;
     for (Axis axis : { Axis::Horizontal, Axis::Vertical }) {
         GatherInput(root, axis);
         SetLayout(root, parent, axis, visited);
     }
-    for (LayoutController* controller : visited)
-        controller->OnLayoutComplete();
+    for (size_t i = 0; i < visited.size(); ++i)
+        visited[i]->OnLayoutComplete();
+    if (outermost)
+        rebuilding_ = false;
 }
 
 } // namespace norvash

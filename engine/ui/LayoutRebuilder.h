@@ -2,6 +2,8 @@
 
 #include "engine/ui/LayoutSource.h"
 
+#include <vector>
+
 namespace norvash {
 
 class SceneObject;
@@ -28,6 +30,8 @@ public:
 private:
     static inline long rebuilds_ = 0;
     static inline float passScale_ = 1;
+    static inline bool rebuilding_ = false;
+    static inline std::vector<LayoutController*> visited_;
 };
 
 } // namespace norvash

@@ -42,9 +42,16 @@ bool IsNeutral(char32_t c)
     return c == ' ' || c == ',' || c == '.' || c == '-' || c == '\'' || c == '"';
 }
 
+// Sizes come from templates and the game server; beyond these a text would be an enormous
+// bitmap, never something to read.
+constexpr float kMaxPixelSize = 1024;
+constexpr int kMaxBitmapSide = 8192;
+
 int PixelSizeOf(float size)
 {
-    return std::max(1, static_cast<int>(std::lround(size)));
+    if (!(size > 1))
+        return 1;
+    return static_cast<int>(std::lround(std::min(size, kMaxPixelSize)));
 }
 
 } // namespace
@@ -217,6 +224,9 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
     for (const Line& l : lines)
         bitmap.width = std::max(bitmap.width, l.width);
     bitmap.height = lineSkip * static_cast<int>(lines.size());
+    // Cut what lies beyond the largest bitmap (what cannot be a texture cannot be shown).
+    bitmap.width = std::min(bitmap.width, kMaxBitmapSide);
+    bitmap.height = std::min(bitmap.height, kMaxBitmapSide);
     if (bitmap.width == 0 || bitmap.height == 0)
         return bitmap;
     bitmap.rgba.assign(static_cast<size_t>(bitmap.width) * bitmap.height * 4, 0);
@@ -224,6 +234,8 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
         bitmap.rgba[p] = bitmap.rgba[p + 1] = bitmap.rgba[p + 2] = 255;
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
+        if (static_cast<int>(li) * lineSkip >= bitmap.height)
+            break;
         int x = request.justify == TextJustify::Left ? 0
             : request.justify == TextJustify::Right  ? bitmap.width - line.width
                                                      : (bitmap.width - line.width) / 2;
