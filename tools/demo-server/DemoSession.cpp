@@ -107,12 +107,17 @@ void DemoSession::OnInit(InPacket& packet)
     lang = IntOr(init, "lang", 0);
     screenWidth = std::max(IntOr(init, "width", 1080), 1);
     screenHeight = std::max(IntOr(init, "height", 1920), 1);
-    canvas = std::clamp(IntOr(init, "canvas", 1), 1, 8);
+    canvas = IntOr(init, "canvas", 1);
 
     // Sprites at their pixel size, smoothed.
     link.Send(ServerPackets::Init(16.0f, true));
     link.Send(ServerPackets::WatchKey("Return", true));
     link.Send(ServerPackets::WatchKey("Escape", true));
+    if (canvas != 1 && !ScaleFits(canvas)) {
+        // A scale chosen on a larger screen: back to one that this screen can show.
+        canvas = 1;
+        link.Send(ServerPackets::Pref("canvas", canvas));
+    }
     if (screen == Screen::Lobby)
         LeaveLobby();
     ShowLogin();
@@ -177,7 +182,9 @@ void DemoSession::OnReport(const std::string& path, const Value& value)
         std::string said = CleanText(value.ToString(), 200);
         if (said.empty())
             return;
+        // Ready for the next line: empty, and still taking the keyboard.
         link.Send(ServerPackets::Gui("lobby.say.text", ""));
+        link.Send(ServerPackets::Gui("lobby.say.focus", 1));
         lobby.Say(name + ": " + said);
     } else if (path == "lobby.bet.text") {
         auto v = ParseInt(CleanText(value.ToString(), 12));
@@ -199,7 +206,7 @@ void DemoSession::OnReport(const std::string& path, const Value& value)
         ShowLogin();
     } else if (path == "settings.scale.sel") {
         auto v = ParseInt(value.ToString());
-        if (!v || (*v != 1 && *v != 2))
+        if (!v || !ScaleFits(*v))
             return;
         canvas = *v;
         link.Send(ServerPackets::Pref("canvas", canvas));
@@ -227,7 +234,8 @@ void DemoSession::ShowLogin()
     // A short screen has no room for the welcome line: the title greets alone there.
     if (Height() >= 1200)
         login.Put("hello", ValueMap {{"type", "Text"}, {"text", T(Text::LoginHint)}});
-    login.Put("name", ValueMap {{"type", "Input"}, {"placeholder", T(Text::NamePlaceholder)}, {"text", name}});
+    // The name field takes the keyboard at once: type, press Return, play.
+    login.Put("name", ValueMap {{"type", "Input"}, {"placeholder", T(Text::NamePlaceholder)}, {"text", name}, {"focus", 1}});
     login.Put("pass", ValueMap {{"type", "Input"}, {"placeholder", T(Text::PasswordPlaceholder)}, {"hide", 1}});
     login.Put("avatar", ValueMap {{"type", "ImageDropdown"}, {"images", avatars}, {"sel", avatar}});
     login.Put("play", ValueMap {{"type", "Button"}, {"text", T(Text::Play)}});
@@ -248,6 +256,13 @@ void DemoSession::TryPlay()
     ShowLobby();
     lobby.Join(*this);
     lobby.Say(name + " joined.");
+}
+
+// The lobby needs 540 x 900 canvas units; a larger scale on a smaller screen would push its
+// buttons, and the way back, off the screen.
+bool DemoSession::ScaleFits(int32_t scale) const
+{
+    return scale >= 1 && scale <= 4 && screenWidth / scale >= 540 && screenHeight / scale >= 900;
 }
 
 float DemoSession::Margin() const { return Width() < 800 ? 20.0f : 40.0f; }
@@ -279,7 +294,7 @@ void DemoSession::ShowLobby()
                             {"width", W - 3 * m - avatarSize}}},
         {"chat", ValueMap {{"type", "List"}, {"align", "t"}, {"y", -chatTop}, {"width", -2 * m}, {"height", chatHeight}}},
         {"say", ValueMap {{"type", "Input"}, {"align", "b"}, {"y", sayY}, {"width", -2 * m},
-                          {"placeholder", T(Text::SayPlaceholder)}}},
+                          {"placeholder", T(Text::SayPlaceholder)}, {"focus", 1}}},
         {"round", ValueMap {{"type", "Progress"}, {"align", "b"}, {"y", roundY}, {"width", -2 * m}, {"image", "bar-back.png"},
                             {"bar", "bar-fill.png"}, {"value", lobby.RoundPercent()}}},
         {"bet", ValueMap {{"type", "Number"}, {"align", "b"}, {"y", betY}, {"min", "1"}, {"max", "100"},
@@ -346,7 +361,9 @@ std::string DemoSession::SettleBet(int roll)
 void DemoSession::ShowSettings()
 {
     settingsOpen = true;
-    ValueMap scales {{"1", T(Text::ScaleNormal)}, {"2", T(Text::ScaleLarge)}};
+    ValueMap scales {{"1", T(Text::ScaleNormal)}};
+    if (ScaleFits(2))
+        scales.Put("2", T(Text::ScaleLarge));
     ValueMap menu {
         {"type", "Menu"},
         {"width", std::min(Width() - 2 * Margin(), 800.0f)},

@@ -76,6 +76,7 @@ private:
     float Width() const;
     float Height() const;
     float Margin() const;
+    bool ScaleFits(int32_t scale) const;
 
     uint32_t id;
     BaseConnection& link;

@@ -276,6 +276,27 @@ TEST_F(DemoSessionTest, SettingsMenuChangesTheCanvasScaleAndClosesByEveryWay)
     }
 }
 
+// A scale is offered only where the lobby still fits; one stored on a larger screen is reset.
+TEST_F(DemoSessionTest, OnlyScalesThatFitTheScreenAreOfferedOrKept)
+{
+    auto c = Connect();
+    c->SendInit(0, 720, 1280, ValueMap {{"canvas", int32_t(2)}});
+    c->Report("login.name.text", "Ann");
+    c->Report("login.play.ok");
+    c->Report("lobby.settings.ok");
+    ASSERT_TRUE(PumpUntil([&] { return c->LastGui("settings") != nullptr; }));
+    const auto& scales = c->LastGui("settings")->value.As<ValueMap>().Get("scale").As<ValueMap>().Get("list").As<ValueMap>();
+    EXPECT_EQ(Keys(scales), (std::vector<std::string> {"1"}));
+    c->Report("settings.scale.sel", "2");
+    c->Report("settings.scale.sel", "0");
+    Pump(*server, clients, [] { return false; }, 20);
+    std::vector<Value> prefs;
+    for (const auto& m : c->messages)
+        if (m.type == PacketType::pref && m.path == "canvas")
+            prefs.push_back(m.value);
+    EXPECT_EQ(prefs, (std::vector<Value> {Value(int32_t(1))}));
+}
+
 TEST_F(DemoSessionTest, HoldingWaveGreetsEveryoneAndAClickExplainsHow)
 {
     auto c = LoggedIn("Ann");
