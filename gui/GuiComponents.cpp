@@ -5,6 +5,7 @@
 #include "gui/DropdownNode.h"
 #include "gui/GUIFitter.h"
 #include "gui/GUINode.h"
+#include "gui/GuiButton.h"
 #include "gui/ImageSetter.h"
 #include "gui/InputNode.h"
 #include "gui/MenuNode.h"
@@ -49,6 +50,7 @@ void RegisterGuiComponents()
         .Field("source", &GUIFitter::source)
         .Field("expandHeight", &GUIFitter::expandHeight)
         .Field("maxHeight", &GUIFitter::maxHeight);
+    ComponentRegistry::Register<GuiButton>("GuiButton").Field("onClick", &GuiButton::onClick);
     ComponentRegistry::Register<ScrollDown>("ScrollDown").Field("node", &ScrollDown::node).Field("count", &ScrollDown::count);
 }
 

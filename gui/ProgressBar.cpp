@@ -17,6 +17,24 @@ UIImage& ProgressBar::NeedBar(const std::string& key) const
     return *image;
 }
 
+namespace {
+
+void MakeFilled(UIImage& bar)
+{
+    bar.type = UIImage::Type::Filled;
+    bar.fillMethod = UIImage::FillMethod::Horizontal;
+    bar.fillOrigin = UIImage::FillOrigin::Left;
+}
+
+} // namespace
+
+void ProgressBar::Awake()
+{
+    if (SceneObject* object = Live(contentNode))
+        if (auto* bar = object->GetComponent<UIImage>())
+            MakeFilled(*bar);
+}
+
 void ProgressBar::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
     if (offset >= 0 && offset < static_cast<int>(keys.size())) {
@@ -34,9 +52,7 @@ void ProgressBar::Set(const std::vector<std::string>& keys, int offset, int inde
         if (key == "value") {
             UIImage& bar = NeedBar(key);
             int32_t percent = GuiError::NeedInt(key, value);
-            bar.type = UIImage::Type::Filled;
-            bar.fillMethod = UIImage::FillMethod::Horizontal;
-            bar.fillOrigin = UIImage::FillOrigin::Left;
+            MakeFilled(bar);
             bar.SetFillAmount(std::clamp(static_cast<float>(percent) * 0.01f, 0.0f, 1.0f));
             return;
         }

@@ -13,6 +13,9 @@ class UIImage;
 class ProgressBar : public GUINode {
 public:
     void Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;
+    // The bar image is a filled image from the start, so that a bar shows its template's fill
+    // amount (empty, normally) before the first "value".
+    void Awake() override;
 
 private:
     UIImage& NeedBar(const std::string& key) const;

@@ -1,0 +1,7 @@
+#include "gui/GuiButton.h"
+
+namespace norvash {
+
+void GuiButton::OnPointerClick(const PointerEvent&) { onClick.Invoke(); }
+
+} // namespace norvash
