@@ -1,7 +1,8 @@
 // The UI's layout and drawing costs, each beside a baseline measured in the same run:
 //   - a layout rebuild of a 500-object tree of nested vertical groups with texts;
-//   - drawing that tree headless (layout included) beside the same number of plain rectangle
-//     fills on the same device;
+//   - drawing that tree headless, unchanged (layout skipped) and with one label changed
+//     (layout and one rasterization), beside the same number of plain rectangle fills on the
+//     same device;
 //   - a frame of 300 unchanged labels, which must rasterize none of them.
 #include "engine/loop/FrameLoop.h"
 #include "engine/platform/sdl/text/SdlTextRasterizer.h"
@@ -88,15 +89,34 @@ void BM_LayoutRebuild500(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutRebuild500)->Unit(benchmark::kMicrosecond);
 
+// A frame of the tree as it stays: the layout is found unchanged (its signature) and skipped.
 void BM_DrawTree500(benchmark::State& state)
 {
     Canvas& canvas = BuildTree();
     SdlRenderDevice& device = Platform().Device();
     canvas.DrawTo(device);
+    long rebuilds = LayoutRebuilder::RebuildCount();
     for (auto _ : state)
         canvas.DrawTo(device);
+    state.counters["layouts_per_frame"]
+        = double(LayoutRebuilder::RebuildCount() - rebuilds) / double(state.iterations());
 }
 BENCHMARK(BM_DrawTree500)->Unit(benchmark::kMicrosecond);
+
+// A frame in which one label changes: a layout pass and one rasterization, then drawing.
+void BM_DrawTree500OneLabelChanged(benchmark::State& state)
+{
+    Canvas& canvas = BuildTree();
+    SdlRenderDevice& device = Platform().Device();
+    canvas.DrawTo(device);
+    UIText* label = canvas.Object().GetComponentInChildren<UIText>();
+    long n = 0;
+    for (auto _ : state) {
+        label->text = (++n % 2) ? "Label changed" : "Label 0";
+        canvas.DrawTo(device);
+    }
+}
+BENCHMARK(BM_DrawTree500OneLabelChanged)->Unit(benchmark::kMicrosecond);
 
 // Baseline: as many fills as the tree has objects, of the size of a label, on the same device.
 void BM_Baseline_Fill500(benchmark::State& state)

@@ -1,7 +1,5 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/ui/UiCast.h"
-
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/SceneObject.h"
@@ -9,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/UiCast.h"
 #include "engine/ui/UiPainter.h"
 
 #include <algorithm>
@@ -43,6 +42,32 @@ void DrawTree(SceneObject& object, const RectF& parent, UiPainter& painter, floa
         DrawTree(*child, own, painter, scale);
     if (masked)
         painter.RestoreClip(saved);
+}
+
+void HashTree(const SceneObject& object, LayoutHash& hash)
+{
+    hash.Add(&object);
+    hash.Add(object.ActiveSelf());
+    if (!object.ActiveSelf())
+        return;
+    if (object.HasRect()) {
+        const Rect& r = object.GetRect();
+        hash.Add(r.anchorMin);
+        hash.Add(r.anchorMax);
+        hash.Add(r.pivot);
+        hash.Add(r.anchoredPosition);
+        hash.Add(r.sizeDelta);
+    }
+    for (const auto& c : object.Components()) {
+        hash.Add(c->enabled);
+        if (const auto* source = UiCast<LayoutSource>::From(c.get()))
+            source->HashLayoutInput(hash);
+        if (const auto* controller = UiCast<LayoutController>::From(c.get()))
+            controller->HashLayoutInput(hash);
+    }
+    hash.Add(static_cast<uint64_t>(object.ChildCount()));
+    for (const auto& child : object.Children())
+        HashTree(*child, hash);
 }
 
 } // namespace
@@ -101,6 +126,16 @@ void Canvas::ApplyRootRect()
     r.computed = own;
 }
 
+uint64_t Canvas::LayoutSignature() const
+{
+    LayoutHash hash;
+    hash.Add(scaleFactor);
+    hash.Add(screenSize_);
+    if (HasObject())
+        HashTree(Object(), hash);
+    return hash.Value();
+}
+
 void Canvas::RebuildLayout()
 {
     if (HasObject())
@@ -114,7 +149,13 @@ void Canvas::Draw(RenderDevice& device)
     Vec2 size = device.ScreenSize();
     if (size != screenSize_)
         SetScreenSize(size);
-    RebuildLayout();
+    // The layout runs only when something it depends on changed since the last pass (its own
+    // writes included, so an unchanged frame finds the signature it left).
+    if (LayoutSignature() != laidOutSignature_ || !laidOut_) {
+        RebuildLayout();
+        laidOutSignature_ = LayoutSignature();
+        laidOut_ = true;
+    }
     UiPainter painter(device, screenSize_.y);
     float s = scaleFactor > 0 ? scaleFactor : 1;
     SceneObject& root = Object();

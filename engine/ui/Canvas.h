@@ -5,6 +5,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Component.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace norvash {
@@ -34,6 +35,10 @@ public:
 
     // Brings the rectangles, layout groups and fitters of the whole canvas up to date now.
     void RebuildLayout();
+    // A digest of everything the layout reads: rectangles, active flags, children, enabled
+    // flags and the inputs of layout sources and controllers. Drawing skips the layout pass
+    // while it stays what the last pass left.
+    uint64_t LayoutSignature() const;
 
     // Live canvases, lowest sortOrder first (then the order they woke in).
     static std::vector<Canvas*> All() { return Sorted(); }
@@ -44,6 +49,8 @@ public:
 private:
     void ApplyRootRect();
     Vec2 screenSize_ { 1080, 1920 };
+    uint64_t laidOutSignature_ = 0;
+    bool laidOut_ = false;
     static inline std::vector<Canvas*> live_;
 };
 

@@ -21,6 +21,11 @@ public:
 
     bool ControlsSelf() const override { return true; }
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
+    void HashLayoutInput(LayoutHash& hash) const override
+    {
+        hash.Add(static_cast<int>(horizontalFit));
+        hash.Add(static_cast<int>(verticalFit));
+    }
 };
 
 template <> struct EnumNames<ContentSizeFitter::FitMode> {

@@ -23,6 +23,15 @@ public:
     void CalculateLayoutInput(Axis axis) override;
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
 
+protected:
+    void HashGroupFields(LayoutHash& hash) const override
+    {
+        hash.Add(cellSize);
+        hash.Add(spacing);
+        hash.Add(static_cast<int>(constraint));
+        hash.Add(constraintCount);
+    }
+
 private:
     int ColumnsFor(float width) const;
 };

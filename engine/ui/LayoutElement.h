@@ -23,6 +23,12 @@ public:
                                         : AxisSizes { minHeight, preferredHeight, flexibleHeight };
     }
     int LayoutPriority() const override { return priority; }
+    void HashLayoutInput(LayoutHash& hash) const override
+    {
+        for (float v : { minWidth, minHeight, preferredWidth, preferredHeight, flexibleWidth, flexibleHeight })
+            hash.Add(v);
+        hash.Add(priority);
+    }
 };
 
 } // namespace norvash

@@ -22,8 +22,18 @@ public:
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
     AxisSizes LayoutSizes(Axis axis) const override { return totals_[static_cast<int>(axis)]; }
+    void HashLayoutInput(LayoutHash& hash) const override
+    {
+        hash.Add(padding.left);
+        hash.Add(padding.right);
+        hash.Add(padding.top);
+        hash.Add(padding.bottom);
+        hash.Add(static_cast<int>(childAlignment));
+        HashGroupFields(hash);
+    }
 
 protected:
+    virtual void HashGroupFields(LayoutHash& hash) const = 0;
     // Active children in sibling order (refreshed at each horizontal input pass).
     const std::vector<SceneObject*>& Children() const { return children_; }
     void CollectChildren();

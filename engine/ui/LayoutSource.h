@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/RectF.h"
+#include "engine/ui/LayoutHash.h"
 #include "engine/ui/UiTypes.h"
 
 namespace norvash {
@@ -25,6 +26,8 @@ public:
     virtual AxisSizes LayoutSizes(Axis axis) const = 0;
     // Among the sources on one object that give a size, those of the highest priority decide.
     virtual int LayoutPriority() const { return 0; }
+    // Adds everything the sizes depend on (text, font, sprite size, fields).
+    virtual void HashLayoutInput(LayoutHash&) const = 0;
 };
 
 // A component that sets rectangles during a layout pass: a fitter sets its own object's size,
@@ -39,6 +42,8 @@ public:
     virtual void SetLayout(Axis axis, const RectF& own, const RectF& parent) = 0;
     // After a whole rebuild that reached this controller.
     virtual void OnLayoutComplete() { }
+    // Adds the fields that decide what the controller does.
+    virtual void HashLayoutInput(LayoutHash&) const { }
 };
 
 } // namespace norvash

@@ -21,6 +21,12 @@ public:
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
 
 protected:
+    void HashGroupFields(LayoutHash& hash) const override
+    {
+        hash.Add(spacing);
+        for (bool b : { childControlWidth, childControlHeight, childForceExpandWidth, childForceExpandHeight })
+            hash.Add(b);
+    }
     explicit LinearLayoutGroup(bool vertical)
         : vertical_(vertical)
     { }

@@ -35,6 +35,11 @@ public:
 
     void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
     AxisSizes LayoutSizes(Axis axis) const override;
+    void HashLayoutInput(LayoutHash& hash) const override
+    {
+        hash.Add(sprite.texture.get());
+        hash.Add(sprite.rect.Size());
+    }
 
     // The part of pixels the image covers after the aspect fit and the fill: the drawn
     // rectangle and the texels it shows (sprite texels with origin at the bottom left).

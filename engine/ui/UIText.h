@@ -28,6 +28,14 @@ public:
     void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
     void CalculateLayoutInput(Axis axis) override;
     AxisSizes LayoutSizes(Axis axis) const override;
+    void HashLayoutInput(LayoutHash& hash) const override
+    {
+        hash.Add(text);
+        hash.Add(font);
+        hash.Add(fontSize);
+        hash.Add(wrap);
+        hash.Add(static_cast<int>(alignment));
+    }
 
     // The laid-out size of the text in canvas units, wrapped at width (0: unwrapped).
     Vec2 MeasureText(float width) const;

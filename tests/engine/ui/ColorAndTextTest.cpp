@@ -1,10 +1,13 @@
 #include "engine/core/Color.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/UIText.h"
+#include "engine/ui/VerticalLayoutGroup.h"
 #include "tests/engine/ui/UiFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace norvash {
 namespace {
@@ -113,6 +116,40 @@ TEST_F(TextRenderTest, TextLandsInItsRectangleInItsColourAndIsRenderedOnce)
     text.text = "Changed";
     FrameLoop::RunFrame();
     EXPECT_EQ(UIText::RenderCount(), renders + 1);
+}
+
+TEST_F(TextRenderTest, LayoutRunsBeforeDrawingOnlyWhenItsInputsChange)
+{
+    SceneObject& column = Box(*root, "Column", { 0, 0, 200, 300 });
+    column.AddComponent<VerticalLayoutGroup>().childForceExpandHeight = false;
+    auto& text = column.AddChild("Label").AddComponent<UIText>();
+    text.text = "One";
+    FrameLoop::RunFrame();
+    long after = LayoutRebuilder::RebuildCount();
+    FrameLoop::RunFrames(3);
+    EXPECT_EQ(LayoutRebuilder::RebuildCount(), after);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        { "text", [&] { text.text = "One\nTwo"; } },
+        { "font size", [&] { text.fontSize = 30; } },
+        { "group field", [&] { column.GetComponent<VerticalLayoutGroup>()->spacing = 4; } },
+        { "rectangle", [&] { column.GetRect().sizeDelta.x = 150; } },
+        { "new child", [&] { column.AddChild("More").AddComponent<UIText>().text = "More"; } },
+        { "inactive child", [&] { column.Child(0)->SetActive(false); } },
+        { "scale", [&] { canvas->scaleFactor = 2; } },
+    };
+    for (const auto& change : changes) {
+        long before = LayoutRebuilder::RebuildCount();
+        change.apply();
+        FrameLoop::RunFrame();
+        EXPECT_EQ(LayoutRebuilder::RebuildCount(), before + 1) << change.what;
+        FrameLoop::RunFrame();
+        EXPECT_EQ(LayoutRebuilder::RebuildCount(), before + 1) << change.what << ", the frame after";
+    }
 }
 
 } // namespace
