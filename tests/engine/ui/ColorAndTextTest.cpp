@@ -6,6 +6,7 @@
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "tests/engine/ui/UiFixture.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -150,6 +151,42 @@ TEST_F(TextRenderTest, LayoutRunsBeforeDrawingOnlyWhenItsInputsChange)
         FrameLoop::RunFrame();
         EXPECT_EQ(LayoutRebuilder::RebuildCount(), before + 1) << change.what << ", the frame after";
     }
+}
+
+TEST_F(TextRenderTest, ImagesFillFromTheirOriginAndLaterSiblingsLieOnTop)
+{
+    auto pixel = [&](int x, int up) {
+        std::vector<uint8_t> px = platform->ReadPixels();
+        const uint8_t* p = &px[(static_cast<size_t>(kScreen.y - 1 - up) * kScreen.x + x) * 4];
+        return std::array<int, 3> { p[0], p[1], p[2] };
+    };
+    auto& bar = Box(*root, "Bar", { 0, 0, 100, 20 }).AddComponent<UIImage>();
+    bar.color = { 1, 0, 0, 1 };
+    bar.type = UIImage::Type::Filled;
+    bar.SetFillAmount(1.5f); // Limited to full.
+    EXPECT_FLOAT_EQ(bar.fillAmount, 1);
+    bar.fillAmount = 0.5f;
+    auto& cover = Box(*root, "Cover", { 80, 0, 40, 10 }).AddComponent<UIImage>();
+    cover.color = { 0, 0, 1, 1 };
+    FrameLoop::RunFrame();
+    EXPECT_EQ(pixel(10, 15), (std::array<int, 3> { 255, 0, 0 }));
+    EXPECT_EQ(pixel(60, 15), (std::array<int, 3> { 0, 0, 0 }));
+    EXPECT_EQ(pixel(90, 5), (std::array<int, 3> { 0, 0, 255 }));
+
+    bar.fillOrigin = UIImage::FillOrigin::Right;
+    cover.enabled = false;
+    FrameLoop::RunFrame();
+    EXPECT_EQ(pixel(10, 15), (std::array<int, 3> { 0, 0, 0 }));
+    EXPECT_EQ(pixel(60, 15), (std::array<int, 3> { 255, 0, 0 }));
+
+    // A sprite kept in proportion: a 2 x 1 texture in a square is drawn as a centred band.
+    auto& picture = Box(*root, "Picture", { 200, 100, 100, 100 }).AddComponent<UIImage>();
+    picture.sprite = Sprite::Whole(Texture::FromPixels(2, 1, std::vector<uint8_t>(8, 255)));
+    picture.preserveAspect = true;
+    FrameLoop::RunFrame();
+    EXPECT_EQ(pixel(250, 150), (std::array<int, 3> { 255, 255, 255 }));
+    EXPECT_EQ(pixel(250, 110), (std::array<int, 3> { 0, 0, 0 }));
+    EXPECT_EQ(pixel(250, 190), (std::array<int, 3> { 0, 0, 0 }));
 }
 
 } // namespace

@@ -152,14 +152,14 @@ TEST_F(WidgetTest, DropdownRaisesValueChangedInsideTheSetterAndFromClicks)
     // Options that do not fit below or above: the list takes the larger side and scrolls,
     // starting at the selected option.
     for (int i = 0; i < 17; ++i)
-        dropdown.AddOption({"More " + std::to_string(i), {}});
+        dropdown.AddOption({ "More " + std::to_string(i), {} });
     dropdown.SetValue(10);
-    Click({150, 220});
+    Click({ 150, 220 });
     ASSERT_TRUE(dropdown.IsExpanded());
     SceneObject* list = root->FindChild("Dropdown List");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(UiGeometry::CanvasRectOf(*list), (RectF{100, 0, 150, 200}));
-    Click({150, 185}); // The first visible item is the selected one.
+    EXPECT_EQ(UiGeometry::CanvasRectOf(*list), (RectF { 100, 0, 150, 200 }));
+    Click({ 150, 185 }); // The first visible item is the selected one.
     EXPECT_EQ(dropdown.Value(), 10);
     EXPECT_FALSE(dropdown.IsExpanded());
 }
