@@ -162,6 +162,19 @@ TEST_F(WidgetTest, DropdownRaisesValueChangedInsideTheSetterAndFromClicks)
     Click({ 150, 185 }); // The first visible item is the selected one.
     EXPECT_EQ(dropdown.Value(), 10);
     EXPECT_FALSE(dropdown.IsExpanded());
+    // Picture options: the caption image shows the selected option's picture, or hides.
+    auto& caption = o.AddChild("Caption").AddComponent<UIImage>();
+    dropdown.captionImage = &caption;
+    Sprite picture = Sprite::Whole(Texture::FromPixels(1, 1, std::vector<uint8_t>(4, 255)));
+    size_t raised = seen.size();
+    dropdown.ClearOptions();
+    EXPECT_EQ(seen.size(), raised); // Clearing raises nothing.
+    dropdown.AddOption({ "", picture });
+    dropdown.AddOption({ "Text only", {} });
+    EXPECT_TRUE(caption.enabled);
+    EXPECT_EQ(caption.sprite, picture);
+    dropdown.SetValue(1);
+    EXPECT_FALSE(caption.enabled);
 }
 
 class ScrollTest : public UiFixture {
