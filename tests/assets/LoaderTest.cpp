@@ -256,6 +256,15 @@ TEST_F(LoaderTest, ClearByPrefixRemovesOnlyMatchingNamesAndTheyLoadAgain)
     EXPECT_TRUE(logLines.empty());
 }
 
+TEST_F(LoaderTest, AClearDuringADownloadDoesNotStopIt)
+{
+    auto load = Load("a.png");
+    Loader::Clear();
+    EXPECT_FALSE(Loader::cache.contains("a.png"));
+    RunUntilDone(load);
+    EXPECT_TRUE(Loader::Get("a.png").GetTexture()) << "the finished download is stored again";
+}
+
 TEST_F(LoaderTest, GetRestartsTheLoadingScreenCountdownEvenForNothing)
 {
     auto& screen = Scene::CreateObject("screen").AddComponent<LoadingScreen>();
