@@ -63,7 +63,9 @@ public:
     // An audio request's clip (null when the response was not 200 or did not decode).
     std::shared_ptr<AudioClip> GetAudioClip() const;
 
-    // A frame routine that ends once the request is done.
+    // A frame routine that ends once the request is done. Awaited routines resume their caller
+    // in the frame after they end; where that frame matters, test Done() once per frame
+    // (co_await NextFrame()) instead.
     Routine Wait() const;
 
 private:
