@@ -15,7 +15,10 @@
 
 // Pictures are decoded on the HTTP client's worker threads. SDL keeps an error buffer for each
 // thread it did not create itself and never frees it; that is SDL's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libSDL2\n";
+}
 
 namespace norvash {
 namespace {
