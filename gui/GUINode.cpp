@@ -11,6 +11,7 @@
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UIImage.h"
+#include "engine/ui/UiCast.h"
 #include "engine/ui/UiGeometry.h"
 #include "gui/GuiError.h"
 #include "gui/GuiPicture.h"
@@ -110,8 +111,10 @@ bool GUINode::OfferSetters(SceneObject& object, const std::vector<std::string>& 
     if (!object.ActiveSelf())
         return false;
     // By position: a setter may start a routine, and nothing it does may shift the list under us.
+    // The walk visits every component of the subtree at every level of the path, so the cast
+    // is the UI's cached one rather than a dynamic_cast.
     for (size_t i = 0; i < object.Components().size(); ++i)
-        if (auto* setter = dynamic_cast<IGUISetter*>(object.Components()[i].get()))
+        if (auto* setter = UiCast<IGUISetter>::From(object.Components()[i].get()))
             if (setter->Set(keys, offset, index, value))
                 return true;
     for (size_t i = 0; i < object.ChildCount(); ++i)
