@@ -2,7 +2,12 @@
 #include "net/FrameWriter.h"
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/platform/ImageDecoder.h"
 #include "tests/e2e/DemoServerProcess.h"
+#include "tools/sprpack/SheetBuilder.h"
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,34 @@ TEST(DemoServerCliTest, AClientSendingGarbageDoesNotDisturbAnother)
 
     auto lines = server.LogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Close 2 bad frame mark"), lines.end());
+}
+
+// Everything the build generated is served, and decodes with the client's own decoders.
+TEST(DemoServerCliTest, ServesTheGeneratedPicturesSheetAndSound)
+{
+    fs::path folder = TestFolder("assets");
+    DemoServerProcess server(folder);
+    httplib::Client http("127.0.0.1", server.HttpPort());
+    auto get = [&](const std::string& name) {
+        auto response = http.Get("/norvash/" + name);
+        EXPECT_TRUE(response && response->status == 200) << name;
+        const std::string& body = response ? response->body : std::string();
+        return std::vector<uint8_t>(body.begin(), body.end());
+    };
+    for (const char* picture : {"lobby.png", "bar-back.png", "bar-fill.png"}) {
+        auto image = ImageDecoder::Decode(get(picture));
+        ASSERT_TRUE(image) << picture;
+        EXPECT_GT(image->width, 0);
+    }
+    std::string sheet = sprpack::DescribeSheet(get("avatars.spr"));
+    EXPECT_NE(sheet.find("sprites: 8"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("fox"), std::string::npos) << sheet;
+    auto chime = AudioClip::DecodeOgg(get("chime.ogg"), "chime.ogg");
+    ASSERT_TRUE(chime) << chime.error;
+    EXPECT_NEAR(chime.clip->LengthSeconds(), 1.2, 0.01);
+
+    auto lines = server.LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Asset 200 chime.ogg"), lines.end());
 }
 
 } // namespace

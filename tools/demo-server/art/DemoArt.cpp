@@ -1,7 +1,10 @@
 // Draws the demo server's pictures into a folder: the lobby background, the progress bar's
 // images and the frames of the avatar sheet with its animation description, which the build
 // packs with sprpack. Shapes are coverage-sampled 4 x 4 per texel so that edges are smooth.
+// It also synthesises the demo's sound, a two-note chime, encoded as Ogg Vorbis.
 #include "tools/sprpack/PngImage.h"
+
+#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <iostream>
+#include <numbers>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using norvash::sprpack::PngImage;
@@ -203,6 +209,89 @@ PngImage Bar(Colour top, Colour bottom)
     return img;
 }
 
+// Two bell-like notes, a fifth apart, each fading out: 1.2 s of mono at 22050 Hz.
+std::vector<float> Chime()
+{
+    constexpr int rate = 22050;
+    std::vector<float> samples(static_cast<size_t>(rate * 1.2));
+    auto note = [&](double start, double frequency) {
+        for (size_t i = static_cast<size_t>(start * rate); i < samples.size(); ++i) {
+            double t = static_cast<double>(i) / rate - start;
+            double envelope = std::exp(-4.0 * t) * std::min(1.0, t * 200);
+            double tone = std::sin(2 * std::numbers::pi * frequency * t) + 0.3 * std::sin(4 * std::numbers::pi * frequency * t);
+            samples[i] += static_cast<float>(0.3 * envelope * tone);
+        }
+    };
+    note(0.0, 660.0);
+    note(0.25, 990.0);
+    return samples;
+}
+
+void WriteOgg(const fs::path& file, const std::vector<float>& samples, long rate)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, 1, rate, 0.4f) != 0)
+        throw std::runtime_error("the Vorbis encoder refused its settings");
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_comment_add_tag(&comment, "TITLE", "Norvash demo chime");
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 20202);
+    ogg_page page;
+    ogg_packet packet;
+    auto writePage = [&] {
+        out.write(reinterpret_cast<const char*>(page.header), page.header_len);
+        out.write(reinterpret_cast<const char*>(page.body), page.body_len);
+    };
+
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    while (ogg_stream_flush(&stream, &page) != 0)
+        writePage();
+
+    // Fed in pieces, then an empty write marks the end of the stream.
+    constexpr size_t piece = 1024;
+    for (size_t at = 0;; at += piece) {
+        size_t n = at < samples.size() ? std::min(piece, samples.size() - at) : 0;
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+            std::copy(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                      samples.begin() + static_cast<std::ptrdiff_t>(at + n), buffer[0]);
+        }
+        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    writePage();
+            }
+        }
+        if (n == 0)
+            break;
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        writePage();
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    if (!out.flush())
+        throw std::runtime_error(file.string() + ": cannot write");
+}
+
 void WriteText(const fs::path& file, const std::string& text)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -238,6 +327,7 @@ int main(int argc, char** argv)
         }
         anims += "  ]\n}\n";
         WriteText(out / "avatars.json", anims);
+        WriteOgg(out / "chime.ogg", Chime(), 22050);
     } catch (const std::exception& e) {
         std::cerr << "norvash-demo-art: " << e.what() << "\n";
         return 1;
