@@ -67,7 +67,10 @@ std::optional<int> ChildProcess::Stop(std::chrono::milliseconds timeout)
     return Wait(timeout);
 }
 
-bool ChildProcess::Running() { return !Wait(std::chrono::milliseconds(0)); }
+bool ChildProcess::Running()
+{
+    return !Wait(std::chrono::milliseconds(0));
+}
 
 std::string ReadText(const fs::path& file)
 {

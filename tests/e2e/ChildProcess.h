@@ -14,7 +14,8 @@ namespace norvash::e2e {
 // process behind.
 class ChildProcess {
 public:
-    ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& out, const std::filesystem::path& err);
+    ChildProcess(
+        const std::vector<std::string>& argv, const std::filesystem::path& out, const std::filesystem::path& err);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -35,7 +36,8 @@ std::string ReadText(const std::filesystem::path& file);
 // The lines of a file.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
 // Waits until pred(text of the file) holds; false after timeout.
-bool WaitForText(const std::filesystem::path& file, bool (*pred)(const std::string&), std::chrono::milliseconds timeout);
+bool WaitForText(
+    const std::filesystem::path& file, bool (*pred)(const std::string&), std::chrono::milliseconds timeout);
 // A fresh empty folder under the system's temporary folder, named after the test.
 std::filesystem::path TestFolder(const std::string& name);
 

@@ -54,11 +54,11 @@ int Connect(uint16_t port)
 }
 
 // The template colours the checks look for.
-constexpr Rgb kButton {0x3b, 0x82, 0xf6};
-constexpr Rgb kField {0x0f, 0x14, 0x1b};
-constexpr Rgb kMenu {0x23, 0x2b, 0x38};
+constexpr Rgb kButton { 0x3b, 0x82, 0xf6 };
+constexpr Rgb kField { 0x0f, 0x14, 0x1b };
+constexpr Rgb kMenu { 0x23, 0x2b, 0x38 };
 // The fox's fur, from the demo's avatar sheet.
-constexpr Rgb kFox {0xf0, 0x8a, 0x24};
+constexpr Rgb kFox { 0xf0, 0x8a, 0x24 };
 
 // A new user's first run, headless: the client connects to the demo server with empty
 // settings, the scripted user types a name and presses Return, says something in the chat,
@@ -74,10 +74,10 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
     DemoServerProcess server(folder);
 
     int garbage = Connect(server.Port());
-    const uint8_t bad[] = {0x17, 0x2A, 0x00, 0x00, 0x01};
+    const uint8_t bad[] = { 0x17, 0x2A, 0x00, 0x00, 0x01 };
     ASSERT_EQ(::send(garbage, bad, sizeof bad, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof bad));
     int stalled = Connect(server.Port());
-    const uint8_t half[] = {0x2A, 0x00, 0x40, 0x00, 0x01};
+    const uint8_t half[] = { 0x2A, 0x00, 0x40, 0x00, 0x01 };
     ASSERT_EQ(::send(stalled, half, sizeof half, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof half));
 
     // Times are seconds of the client's real-time clock, which the fixed step advances by one
@@ -94,21 +94,21 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
                              "10.5 down 540 1212\n10.6 up 540 1212\n"
                              "12.0 key Escape down\n12.1 key Escape up\n";
     auto shot = [&](const char* name) { return (folder / name).string(); };
-    ChildProcess client({ClientBinary().string(), "--headless", "--size", "1080x1920", "--fixed-step", "0.0333333",
-                         "--server", "127.0.0.1:" + std::to_string(server.Port()), "--assets", server.AssetsUrl(),
-                         "--data-dir", (folder / "data").string(), "--exit-after", "13.5", "--input", script.string(),
-                         "--screenshot", "4.3:" + shot("login.png"), "--screenshot", "8.2:" + shot("lobby.png"),
-                         "--screenshot", "10.2:" + shot("settings.png"), "--screenshot", "13.3:" + shot("large.png"),
-                         "--log", (folder / "client.log").string()},
-                        folder / "client.out", folder / "client.err");
+    ChildProcess client({ ClientBinary().string(), "--headless", "--size", "1080x1920", "--fixed-step", "0.0333333",
+                            "--server", "127.0.0.1:" + std::to_string(server.Port()), "--assets", server.AssetsUrl(),
+                            "--data-dir", (folder / "data").string(), "--exit-after", "13.5", "--input",
+                            script.string(), "--screenshot", "4.3:" + shot("login.png"), "--screenshot",
+                            "8.2:" + shot("lobby.png"), "--screenshot", "10.2:" + shot("settings.png"), "--screenshot",
+                            "13.3:" + shot("large.png"), "--log", (folder / "client.log").string() },
+        folder / "client.out", folder / "client.err");
     ASSERT_EQ(client.Wait(std::chrono::seconds(120)), 0) << ReadText(folder / "client.err");
     ::close(garbage);
     ::close(stalled);
 
     // The reports, in the order the user made them.
     auto reports = server.Reports();
-    std::vector<std::string> wanted {"login.name.text Ann", "lobby.say.text hello from the client",
-                                     "settings.scale.sel 2"};
+    std::vector<std::string> wanted { "login.name.text Ann", "lobby.say.text hello from the client",
+        "settings.scale.sel 2" };
     auto at = reports.begin();
     for (const auto& w : wanted) {
         at = std::find(at, reports.end(), w);
@@ -132,8 +132,8 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
     PngImage lobby = PngImage::Read(folder / "lobby.png");
     EXPECT_GT(Share(lobby, 54, 60, 154, 160, kFox, 30), 0.3);
     EXPECT_GT(Share(lobby, 600, 500, 1000, 900, kField), 0.95); // below the lines
-    EXPECT_GT(Share(lobby, 60, 230, 500, 360, {0xf1, 0xf5, 0xf9}, 40), 0.02); // the lines' text
-    for (int left : {40, 387, 733})
+    EXPECT_GT(Share(lobby, 60, 230, 500, 360, { 0xf1, 0xf5, 0xf9 }, 40), 0.02); // the lines' text
+    for (int left : { 40, 387, 733 })
         EXPECT_GT(Share(lobby, left + 10, 1750, left + 40, 1870, kButton), 0.95) << left;
 
     // The settings menu over the lobby, with the size drop-down in its middle.

@@ -1,9 +1,9 @@
+#include "engine/audio/AudioClip.h"
+#include "engine/platform/ImageDecoder.h"
 #include "net/FrameReader.h"
 #include "net/FrameWriter.h"
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/platform/ImageDecoder.h"
 #include "tests/e2e/DemoServerProcess.h"
 #include "tools/sprpack/SheetBuilder.h"
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 int RunServer(const std::vector<std::string>& args, const fs::path& folder, std::string& out, std::string& err)
 {
-    std::vector<std::string> argv {DemoServerProcess::Binary().string()};
+    std::vector<std::string> argv { DemoServerProcess::Binary().string() };
     argv.insert(argv.end(), args.begin(), args.end());
     ChildProcess p(argv, folder / "out", folder / "err");
     auto status = p.Wait(std::chrono::seconds(10));
@@ -37,8 +37,8 @@ TEST(DemoServerCliTest, HelpListsTheOptionsAndBadOptionsExitWithStatusTwo)
 {
     fs::path folder = TestFolder("cli");
     std::string out, err;
-    ASSERT_EQ(RunServer({"--help"}, folder, out, err), 0);
-    for (const char* option : {"--port", "--http-port", "--assets", "--log", "--host"})
+    ASSERT_EQ(RunServer({ "--help" }, folder, out, err), 0);
+    for (const char* option : { "--port", "--http-port", "--assets", "--log", "--host" })
         EXPECT_NE(out.find(option), std::string::npos) << option;
 
     struct Case {
@@ -46,11 +46,11 @@ TEST(DemoServerCliTest, HelpListsTheOptionsAndBadOptionsExitWithStatusTwo)
         const char* says;
     };
     for (const Case& c : std::vector<Case> {
-             {{"--port", "70000"}, "--port"},
-             {{"--port", "abc"}, "--port"},
-             {{"--frobnicate"}, "frobnicate"},
-             {{"--assets", (folder / "nowhere").string()}, "is not a folder"},
-             {{"--log", (folder / "no" / "such" / "dir.log").string()}, "--log"},
+             { { "--port", "70000" }, "--port" },
+             { { "--port", "abc" }, "--port" },
+             { { "--frobnicate" }, "frobnicate" },
+             { { "--assets", (folder / "nowhere").string() }, "is not a folder" },
+             { { "--log", (folder / "no" / "such" / "dir.log").string() }, "--log" },
          }) {
         SCOPED_TRACE(c.args[0]);
         EXPECT_EQ(RunServer(c.args, folder, out, err), 2);
@@ -66,7 +66,7 @@ TEST(DemoServerCliTest, ThePortInUseIsAClearErrorAndSigtermStopsTheServer)
     std::string out, err;
     fs::path second = folder / "second";
     fs::create_directories(second);
-    EXPECT_EQ(RunServer({"--port", std::to_string(first.Port()), "--http-port", "0"}, second, out, err), 1);
+    EXPECT_EQ(RunServer({ "--port", std::to_string(first.Port()), "--http-port", "0" }, second, out, err), 1);
     EXPECT_NE(err.find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos) << err;
 
     EXPECT_EQ(first.Process().Stop(), 0);
@@ -97,7 +97,7 @@ TEST(DemoServerCliTest, AClientSendingGarbageDoesNotDisturbAnother)
         FrameReader reader;
         bool found = false;
         while (!found) {
-            pollfd p {fd, POLLIN, 0};
+            pollfd p { fd, POLLIN, 0 };
             if (::poll(&p, 1, 5000) <= 0)
                 return false;
             auto room = reader.FreeSpace();
@@ -111,12 +111,12 @@ TEST(DemoServerCliTest, AClientSendingGarbageDoesNotDisturbAnother)
     };
     int good = connect();
     int bad = connect();
-    const uint8_t garbage[] = {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n'};
+    const uint8_t garbage[] = { 'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1', '\r', '\n' };
     ASSERT_EQ(::send(bad, garbage, sizeof garbage, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof garbage));
     EXPECT_FALSE(await(bad, PacketType::init)); // closed without an answer
 
     OutPacket init(PacketType::init);
-    ValueMap {{"lang", int32_t(0)}}.Write(init);
+    ValueMap { { "lang", int32_t(0) } }.Write(init);
     send(good, std::move(init));
     EXPECT_TRUE(await(good, PacketType::gui));
     ::close(good);
@@ -138,7 +138,7 @@ TEST(DemoServerCliTest, ServesTheGeneratedPicturesSheetAndSound)
         const std::string& body = response ? response->body : std::string();
         return std::vector<uint8_t>(body.begin(), body.end());
     };
-    for (const char* picture : {"lobby.png", "bar-back.png", "bar-fill.png"}) {
+    for (const char* picture : { "lobby.png", "bar-back.png", "bar-fill.png" }) {
         auto image = ImageDecoder::Decode(get(picture));
         ASSERT_TRUE(image) << picture;
         EXPECT_GT(image->width, 0);

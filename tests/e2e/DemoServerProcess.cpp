@@ -14,11 +14,12 @@ fs::path DemoServerProcess::Binary()
     return fs::path(build ? build : ".") / "tools" / "demo-server" / "norvash-demo-server";
 }
 
-DemoServerProcess::DemoServerProcess(const fs::path& folder) : log(folder / "server.log")
+DemoServerProcess::DemoServerProcess(const fs::path& folder)
+    : log(folder / "server.log")
 {
     fs::path out = folder / "server.out";
     process = std::make_unique<ChildProcess>(
-        std::vector<std::string> {Binary().string(), "--port", "0", "--http-port", "0", "--log", log.string()}, out,
+        std::vector<std::string> { Binary().string(), "--port", "0", "--http-port", "0", "--log", log.string() }, out,
         folder / "server.err");
     bool ready = WaitForText(
         out, [](const std::string& text) { return text.find("Asset server on") != std::string::npos; },
@@ -27,13 +28,17 @@ DemoServerProcess::DemoServerProcess(const fs::path& folder) : log(folder / "ser
         throw std::runtime_error("the demo server did not start: " + ReadText(folder / "server.err"));
     std::smatch m;
     std::string text = ReadText(out);
-    if (!std::regex_search(text, m, std::regex(R"(Game server on 127\.0\.0\.1:(\d+)\nAsset server on http://127\.0\.0\.1:(\d+)/norvash/)")))
+    if (!std::regex_search(text, m,
+            std::regex(R"(Game server on 127\.0\.0\.1:(\d+)\nAsset server on http://127\.0\.0\.1:(\d+)/norvash/)")))
         throw std::runtime_error("the demo server said: " + text);
     port = static_cast<uint16_t>(std::stoi(m[1]));
     httpPort = static_cast<uint16_t>(std::stoi(m[2]));
 }
 
-std::string DemoServerProcess::AssetsUrl() const { return "http://127.0.0.1:" + std::to_string(httpPort) + "/norvash/"; }
+std::string DemoServerProcess::AssetsUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(httpPort) + "/norvash/";
+}
 
 std::vector<std::string> DemoServerProcess::Reports() const
 {

@@ -101,6 +101,9 @@ AssetServer::~AssetServer()
         thread.join();
 }
 
-std::string AssetServer::BaseUrl() const { return "http://" + host + ":" + std::to_string(port) + std::string(prefix); }
+std::string AssetServer::BaseUrl() const
+{
+    return "http://" + host + ":" + std::to_string(port) + std::string(prefix);
+}
 
 } // namespace norvash::demo

@@ -12,7 +12,11 @@
 
 namespace norvash::demo {
 
-ClientLink::ClientLink(int fd, uint32_t id, Endpoint remote) : fd(fd), id(id), remote(remote) {}
+ClientLink::ClientLink(int fd, uint32_t id, Endpoint remote)
+    : fd(fd)
+    , id(id)
+    , remote(remote)
+{ }
 
 ClientLink::~ClientLink()
 {
@@ -22,7 +26,10 @@ ClientLink::~ClientLink()
         ::close(fd);
 }
 
-void ClientLink::SetSession(std::unique_ptr<DemoSession> s) { session = std::move(s); }
+void ClientLink::SetSession(std::unique_ptr<DemoSession> s)
+{
+    session = std::move(s);
+}
 
 void ClientLink::Send(OutPacket packet)
 {
@@ -67,8 +74,8 @@ void ClientLink::Dispatch()
         auto result = reader.Cut([this](InPacket& packet) -> bool {
             size_t payload = packet.GetLength() - FrameReader::kHeaderSize;
             if (payload > kMaxPayload) {
-                Close("oversized frame: " + std::to_string(payload) + " payload bytes of type " +
-                      std::to_string(packet.GetType()));
+                Close("oversized frame: " + std::to_string(payload) + " payload bytes of type "
+                    + std::to_string(packet.GetType()));
                 return false;
             }
             if (session)

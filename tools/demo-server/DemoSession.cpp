@@ -60,11 +60,18 @@ std::string AvatarPicture(const std::string& key)
     return "avatars.spr:0";
 }
 
-std::string LineKey(uint32_t seq) { return "lobby.chat.m" + std::to_string(seq); }
+std::string LineKey(uint32_t seq)
+{
+    return "lobby.chat.m" + std::to_string(seq);
+}
 
 } // namespace
 
-DemoSession::DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby) : id(id), link(link), lobby(lobby) {}
+DemoSession::DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby)
+    : id(id)
+    , link(link)
+    , lobby(lobby)
+{ }
 
 DemoSession::~DemoSession()
 {
@@ -74,8 +81,14 @@ DemoSession::~DemoSession()
     }
 }
 
-float DemoSession::Width() const { return static_cast<float>(screenWidth) / static_cast<float>(canvas); }
-float DemoSession::Height() const { return static_cast<float>(screenHeight) / static_cast<float>(canvas); }
+float DemoSession::Width() const
+{
+    return static_cast<float>(screenWidth) / static_cast<float>(canvas);
+}
+float DemoSession::Height() const
+{
+    return static_cast<float>(screenHeight) / static_cast<float>(canvas);
+}
 
 void DemoSession::OnPacket(InPacket& packet)
 {
@@ -93,8 +106,8 @@ void DemoSession::OnPacket(InPacket& packet)
         ServerLog::Info("Mic " + std::to_string(id) + " " + std::to_string(packet.Available()) + " samples");
         break;
     default:
-        ServerLog::Info("Ignored " + std::to_string(id) + " type " + std::to_string(packet.GetType()) + " " +
-                        std::to_string(packet.GetLength()));
+        ServerLog::Info("Ignored " + std::to_string(id) + " type " + std::to_string(packet.GetType()) + " "
+            + std::to_string(packet.GetLength()));
         break;
     }
 }
@@ -153,8 +166,7 @@ void DemoSession::OnKeyDown(const std::string& key)
             playOnName = true;
         else
             TryPlay();
-    }
-    else if (key == "Escape" && screen == Screen::Lobby)
+    } else if (key == "Escape" && screen == Screen::Lobby)
         settingsOpen ? CloseSettings() : ShowSettings();
 }
 
@@ -226,19 +238,21 @@ void DemoSession::ShowLogin()
         avatars.Put(avatarKeys[i], "avatars.spr:" + std::to_string(i));
     // The creation map is applied in its order: placement first, then the children top down.
     ValueMap login {
-        {"type", "Menu"},
-        {"width", std::min(Width() - 2 * Margin(), 900.0f)},
-        {"align", "c"},
-        {"text", T(Text::Greeting)},
+        { "type", "Menu" },
+        { "width", std::min(Width() - 2 * Margin(), 900.0f) },
+        { "align", "c" },
+        { "text", T(Text::Greeting) },
     };
     // A short screen has no room for the welcome line: the title greets alone there.
     if (Height() >= 1200)
-        login.Put("hello", ValueMap {{"type", "Text"}, {"text", T(Text::LoginHint)}});
+        login.Put("hello", ValueMap { { "type", "Text" }, { "text", T(Text::LoginHint) } });
     // The name field takes the keyboard at once: type, press Return, play.
-    login.Put("name", ValueMap {{"type", "Input"}, {"placeholder", T(Text::NamePlaceholder)}, {"text", name}, {"focus", 1}});
-    login.Put("pass", ValueMap {{"type", "Input"}, {"placeholder", T(Text::PasswordPlaceholder)}, {"hide", 1}});
-    login.Put("avatar", ValueMap {{"type", "ImageDropdown"}, {"images", avatars}, {"sel", avatar}});
-    login.Put("play", ValueMap {{"type", "Button"}, {"text", T(Text::Play)}});
+    login.Put("name",
+        ValueMap {
+            { "type", "Input" }, { "placeholder", T(Text::NamePlaceholder) }, { "text", name }, { "focus", 1 } });
+    login.Put("pass", ValueMap { { "type", "Input" }, { "placeholder", T(Text::PasswordPlaceholder) }, { "hide", 1 } });
+    login.Put("avatar", ValueMap { { "type", "ImageDropdown" }, { "images", avatars }, { "sel", avatar } });
+    login.Put("play", ValueMap { { "type", "Button" }, { "text", T(Text::Play) } });
     link.Send(ServerPackets::Gui("login", login));
 }
 
@@ -247,7 +261,7 @@ void DemoSession::TryPlay()
     if (name.empty()) {
         // Just above the button: the two inputs and the drop-down (and the welcome line, when
         // there is one) come first.
-        ValueMap error {{"type", "Text"}, {"text", T(Text::NameMissing)}, {"color", "#ff6b6b"}};
+        ValueMap error { { "type", "Text" }, { "text", T(Text::NameMissing) }, { "color", "#ff6b6b" } };
         link.Send(ServerPackets::Gui("login.error", error, Height() >= 1200 ? 4 : 3));
         return;
     }
@@ -265,7 +279,10 @@ bool DemoSession::ScaleFits(int32_t scale) const
     return scale >= 1 && scale <= 4 && screenWidth / scale >= 540 && screenHeight / scale >= 900;
 }
 
-float DemoSession::Margin() const { return Width() < 800 ? 20.0f : 40.0f; }
+float DemoSession::Margin() const
+{
+    return Width() < 800 ? 20.0f : 40.0f;
+}
 
 // The lobby is laid out for the client's screen in canvas units: a header with the avatar and
 // the title, the chat list taking what room is left, and below it, from the bottom up, the
@@ -284,28 +301,41 @@ void DemoSession::ShowLobby()
     const float chatHeight = std::max(H - chatTop - (sayY + field + gap), 120.0f);
 
     ValueMap panel {
-        {"type", "Panel"},
-        {"align", "lt"},
-        {"width", 0.0f},
-        {"height", 0.0f},
-        {"image", "lobby.png"},
-        {"me", ValueMap {{"type", "Image"}, {"align", "lt"}, {"x", m}, {"y", -m}, {"image", AvatarPicture(avatar)}}},
-        {"title", ValueMap {{"type", "Text"}, {"align", "lt"}, {"x", 2 * m + avatarSize}, {"y", -(m + 32.0f)},
-                            {"width", W - 3 * m - avatarSize}}},
-        {"chat", ValueMap {{"type", "List"}, {"align", "t"}, {"y", -chatTop}, {"width", -2 * m}, {"height", chatHeight}}},
-        {"say", ValueMap {{"type", "Input"}, {"align", "b"}, {"y", sayY}, {"width", -2 * m},
-                          {"placeholder", T(Text::SayPlaceholder)}, {"focus", 1}}},
-        {"round", ValueMap {{"type", "Progress"}, {"align", "b"}, {"y", roundY}, {"width", -2 * m}, {"image", "bar-back.png"},
-                            {"bar", "bar-fill.png"}, {"value", lobby.RoundPercent()}}},
-        {"bet", ValueMap {{"type", "Number"}, {"align", "b"}, {"y", betY}, {"min", "1"}, {"max", "100"},
-                          {"text", std::to_string(bet)}}},
-        {"status", ValueMap {{"type", "Text"}, {"align", "b"}, {"y", statusY}, {"width", -2 * m},
-                             {"text", T(Text::BetSet) + " " + std::to_string(bet)}}},
-        {"settings", ValueMap {{"type", "Button"}, {"align", "lb"}, {"x", m}, {"y", m}, {"width", buttonWidth},
-                               {"text", T(Text::Settings)}}},
-        {"wave", ValueMap {{"type", "Button"}, {"align", "b"}, {"y", m}, {"width", buttonWidth}, {"text", T(Text::Wave)}}},
-        {"leave", ValueMap {{"type", "Button"}, {"align", "rb"}, {"x", -m}, {"y", m}, {"width", buttonWidth},
-                            {"text", T(Text::Leave)}}},
+        { "type", "Panel" },
+        { "align", "lt" },
+        { "width", 0.0f },
+        { "height", 0.0f },
+        { "image", "lobby.png" },
+        { "me",
+            ValueMap {
+                { "type", "Image" }, { "align", "lt" }, { "x", m }, { "y", -m }, { "image", AvatarPicture(avatar) } } },
+        { "title",
+            ValueMap { { "type", "Text" }, { "align", "lt" }, { "x", 2 * m + avatarSize }, { "y", -(m + 32.0f) },
+                { "width", W - 3 * m - avatarSize } } },
+        { "chat",
+            ValueMap { { "type", "List" }, { "align", "t" }, { "y", -chatTop }, { "width", -2 * m },
+                { "height", chatHeight } } },
+        { "say",
+            ValueMap { { "type", "Input" }, { "align", "b" }, { "y", sayY }, { "width", -2 * m },
+                { "placeholder", T(Text::SayPlaceholder) }, { "focus", 1 } } },
+        { "round",
+            ValueMap { { "type", "Progress" }, { "align", "b" }, { "y", roundY }, { "width", -2 * m },
+                { "image", "bar-back.png" }, { "bar", "bar-fill.png" }, { "value", lobby.RoundPercent() } } },
+        { "bet",
+            ValueMap { { "type", "Number" }, { "align", "b" }, { "y", betY }, { "min", "1" }, { "max", "100" },
+                { "text", std::to_string(bet) } } },
+        { "status",
+            ValueMap { { "type", "Text" }, { "align", "b" }, { "y", statusY }, { "width", -2 * m },
+                { "text", T(Text::BetSet) + " " + std::to_string(bet) } } },
+        { "settings",
+            ValueMap { { "type", "Button" }, { "align", "lb" }, { "x", m }, { "y", m }, { "width", buttonWidth },
+                { "text", T(Text::Settings) } } },
+        { "wave",
+            ValueMap { { "type", "Button" }, { "align", "b" }, { "y", m }, { "width", buttonWidth },
+                { "text", T(Text::Wave) } } },
+        { "leave",
+            ValueMap { { "type", "Button" }, { "align", "rb" }, { "x", -m }, { "y", m }, { "width", buttonWidth },
+                { "text", T(Text::Leave) } } },
     };
     link.Send(ServerPackets::Gui("lobby", panel));
     lastSecondsShown = -1;
@@ -320,16 +350,20 @@ void DemoSession::ShowLobby()
 
 void DemoSession::ShowTitle()
 {
-    link.Send(ServerPackets::Gui("lobby.title.text", T(Text::LobbyTitle) + ": " + name + " · " + std::to_string(score)));
+    link.Send(
+        ServerPackets::Gui("lobby.title.text", T(Text::LobbyTitle) + ": " + name + " · " + std::to_string(score)));
 }
 
-void DemoSession::ShowStatus(const std::string& text) { link.Send(ServerPackets::Gui("lobby.status.text", text)); }
+void DemoSession::ShowStatus(const std::string& text)
+{
+    link.Send(ServerPackets::Gui("lobby.status.text", text));
+}
 
 void DemoSession::ShowChatLine(const Lobby::ChatLine& line)
 {
     if (screen != Screen::Lobby)
         return;
-    link.Send(ServerPackets::Gui(LineKey(line.seq), ValueMap {{"type", "Text"}, {"text", line.text}}));
+    link.Send(ServerPackets::Gui(LineKey(line.seq), ValueMap { { "type", "Text" }, { "text", line.text } }));
     shownLines.push_back(line.seq);
     while (shownLines.size() > Lobby::historyLines) {
         link.Send(ServerPackets::Destroy(LineKey(shownLines.front())));
@@ -361,17 +395,17 @@ std::string DemoSession::SettleBet(int roll)
 void DemoSession::ShowSettings()
 {
     settingsOpen = true;
-    ValueMap scales {{"1", T(Text::ScaleNormal)}};
+    ValueMap scales { { "1", T(Text::ScaleNormal) } };
     if (ScaleFits(2))
         scales.Put("2", T(Text::ScaleLarge));
     ValueMap menu {
-        {"type", "Menu"},
-        {"width", std::min(Width() - 2 * Margin(), 800.0f)},
-        {"align", "c"},
-        {"text", T(Text::SettingsTitle)},
-        {"back", 1},
-        {"scale", ValueMap {{"type", "Dropdown"}, {"list", scales}, {"sel", std::to_string(canvas)}}},
-        {"about", ValueMap {{"type", "Text"}, {"text", T(Text::About)}}},
+        { "type", "Menu" },
+        { "width", std::min(Width() - 2 * Margin(), 800.0f) },
+        { "align", "c" },
+        { "text", T(Text::SettingsTitle) },
+        { "back", 1 },
+        { "scale", ValueMap { { "type", "Dropdown" }, { "list", scales }, { "sel", std::to_string(canvas) } } },
+        { "about", ValueMap { { "type", "Text" }, { "text", T(Text::About) } } },
     };
     link.Send(ServerPackets::Gui("settings", menu));
 }

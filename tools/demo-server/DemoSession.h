@@ -30,7 +30,7 @@ public:
     enum class Screen { Connecting, Login, Lobby };
 
     // The avatars of the drop-down: option key and picture (a frame of the avatars sheet).
-    static constexpr const char* avatarKeys[] = {"fox", "owl", "cat", "frog"};
+    static constexpr const char* avatarKeys[] = { "fox", "owl", "cat", "frog" };
 
     DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby);
     ~DemoSession();

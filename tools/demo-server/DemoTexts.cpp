@@ -11,7 +11,7 @@ using Table = std::array<std::string, kTexts>;
 
 const std::array<Table, 3>& Tables()
 {
-    static const std::array<Table, 3> tables {{
+    static const std::array<Table, 3> tables { {
         {
             "Hello!",
             "Welcome to Norvash! Pick a name and an avatar, then press Play.",
@@ -75,7 +75,7 @@ const std::array<Table, 3>& Tables()
             "Демо-сервер Норваш. Ставте на кубик: 4 і більше виграє.",
             "Кидок через",
         },
-    }};
+    } };
     return tables;
 }
 

@@ -25,13 +25,13 @@ std::runtime_error SocketError(const std::string& what)
 
 } // namespace
 
-GameServer::GameServer(Options o) : options(std::move(o))
+GameServer::GameServer(Options o)
+    : options(std::move(o))
 {
     if (!options.clock) {
         auto start = std::chrono::steady_clock::now();
-        options.clock = [start] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
+        options.clock
+            = [start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     }
     std::string where = options.host + ":" + std::to_string(options.port);
     sockaddr_in addr {};
@@ -63,7 +63,10 @@ GameServer::~GameServer()
         ::close(listener);
 }
 
-double GameServer::Now() const { return options.clock(); }
+double GameServer::Now() const
+{
+    return options.clock();
+}
 
 void GameServer::Accept()
 {
@@ -78,7 +81,7 @@ void GameServer::Accept()
         }
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        Endpoint remote {ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+        Endpoint remote { ntohl(from.sin_addr.s_addr), ntohs(from.sin_port) };
         auto link = std::make_unique<ClientLink>(fd, nextId++, remote);
         link->SetSession(std::make_unique<DemoSession>(link->Id(), *link, lobby));
         ServerLog::Info("Connect " + std::to_string(link->Id()) + " " + remote.ToString());
@@ -90,9 +93,9 @@ void GameServer::Poll(std::chrono::milliseconds timeout)
 {
     std::vector<pollfd> fds;
     fds.reserve(links.size() + 1);
-    fds.push_back({listener, POLLIN, 0});
+    fds.push_back({ listener, POLLIN, 0 });
     for (const auto& link : links)
-        fds.push_back({link->Fd(), static_cast<short>(POLLIN | (link->WantsWrite() ? POLLOUT : 0)), 0});
+        fds.push_back({ link->Fd(), static_cast<short>(POLLIN | (link->WantsWrite() ? POLLOUT : 0)), 0 });
 
     double due = lobby.NextDue() - Now();
     auto wait = timeout;

@@ -13,7 +13,10 @@ void Lobby::Join(DemoSession& session)
         members.push_back(&session);
 }
 
-void Lobby::Leave(DemoSession& session) { std::erase(members, &session); }
+void Lobby::Leave(DemoSession& session)
+{
+    std::erase(members, &session);
+}
 
 bool Lobby::Has(const DemoSession& session) const
 {
@@ -22,7 +25,7 @@ bool Lobby::Has(const DemoSession& session) const
 
 void Lobby::Say(std::string text)
 {
-    ChatLine line {nextSeq++, std::move(text)};
+    ChatLine line { nextSeq++, std::move(text) };
     history.push_back(line);
     if (history.size() > historyLines)
         history.pop_front();

@@ -1,5 +1,5 @@
-#include "engine/core/Log.h"
 #include "tools/demo-server/AssetServer.h"
+#include "engine/core/Log.h"
 
 #include <httplib.h>
 
@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace norvash::demo {
 namespace {
@@ -23,18 +23,18 @@ TEST(AssetServerTest, OnlyPlainRelativeNamesResolveInsideTheFolder)
         bool ok;
     };
     for (const Case& c : std::vector<Case> {
-             {"lobby.png", true},
-             {"sheets/avatars.spr", true},
-             {"..", false},
-             {"../secret.png", false},
-             {"a/../../b.png", false},
-             {"./a.png", false},
-             {"/etc/passwd", false},
-             {"a//b.png", false},
-             {"a\\..\\b.png", false},
-             {std::string("a\0b.png", 7), false},
-             {"", false},
-             {"dir/", false},
+             { "lobby.png", true },
+             { "sheets/avatars.spr", true },
+             { "..", false },
+             { "../secret.png", false },
+             { "a/../../b.png", false },
+             { "./a.png", false },
+             { "/etc/passwd", false },
+             { "a//b.png", false },
+             { "a\\..\\b.png", false },
+             { std::string("a\0b.png", 7), false },
+             { "", false },
+             { "dir/", false },
          }) {
         SCOPED_TRACE(c.name);
         auto file = AssetServer::Resolve(root, c.name);
@@ -69,13 +69,13 @@ TEST(AssetServerTest, ServesFilesUnderTheNorvashPathWithTheirKinds)
             std::string body;
         };
         for (const Case& c : std::vector<Case> {
-                 {"/norvash/a.png", 200, "image/png", picture},
-                 {"/norvash/sub/b.spr", 200, "application/octet-stream", "sheet"},
-                 {"/norvash/missing.ogg", 404, "", ""},
-                 {"/norvash/sub", 404, "", ""},
-                 {"/norvash/%2e%2e/outside/secret.png", 400, "", ""},
-                 {"/norvash/sub/..%2F..%2Foutside/secret.png", 400, "", ""},
-                 {"/a.png", 404, "", ""},
+                 { "/norvash/a.png", 200, "image/png", picture },
+                 { "/norvash/sub/b.spr", 200, "application/octet-stream", "sheet" },
+                 { "/norvash/missing.ogg", 404, "", "" },
+                 { "/norvash/sub", 404, "", "" },
+                 { "/norvash/%2e%2e/outside/secret.png", 400, "", "" },
+                 { "/norvash/sub/..%2F..%2Foutside/secret.png", 400, "", "" },
+                 { "/a.png", 404, "", "" },
              }) {
             SCOPED_TRACE(c.path);
             auto response = client.Get(c.path);

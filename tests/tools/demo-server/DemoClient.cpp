@@ -47,7 +47,7 @@ void DemoClient::SendRaw(std::span<const uint8_t> bytes)
 void DemoClient::Send(OutPacket packet)
 {
     FrameWriter::Seal(packet);
-    SendRaw({packet.GetBuffer().data(), packet.GetLength()});
+    SendRaw({ packet.GetBuffer().data(), packet.GetLength() });
 }
 
 void DemoClient::SendInit(int32_t lang, int32_t width, int32_t height, ValueMap extra)
@@ -81,7 +81,10 @@ void DemoClient::Key(const std::string& name, bool down)
     Send(std::move(p));
 }
 
-void DemoClient::ShutdownWrite() { ::shutdown(fd, SHUT_WR); }
+void DemoClient::ShutdownWrite()
+{
+    ::shutdown(fd, SHUT_WR);
+}
 
 bool DemoClient::Read()
 {

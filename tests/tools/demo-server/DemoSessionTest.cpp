@@ -50,7 +50,8 @@ protected:
     {
         for (double end = now + seconds; now < end - 1e-9;) {
             now += 0.1;
-            Pump(*server, clients, [] { return false; }, 2);
+            Pump(
+                *server, clients, [] { return false; }, 2);
         }
     }
     std::unique_ptr<DemoClient> LoggedIn(const std::string& name)
@@ -85,7 +86,7 @@ protected:
 
 TEST_F(DemoSessionTest, InitIsAnsweredWithSpriteSettingsWatchedKeysAndTheLoginMenuInTheClientsLanguage)
 {
-    for (int32_t lang : {0, 1, 2, 7}) {
+    for (int32_t lang : { 0, 1, 2, 7 }) {
         SCOPED_TRACE(lang);
         auto c = Connect();
         c->SendInit(lang, 720, 1280);
@@ -94,22 +95,22 @@ TEST_F(DemoSessionTest, InitIsAnsweredWithSpriteSettingsWatchedKeysAndTheLoginMe
         const auto& first = c->messages.at(0);
         ASSERT_EQ(first.type, PacketType::init);
         ASSERT_EQ(first.payload.size(), 5u);
-        EXPECT_EQ(std::bit_cast<float>(uint32_t(first.payload[0] | first.payload[1] << 8 | first.payload[2] << 16 |
-                                                uint32_t(first.payload[3]) << 24)),
-                  16.0f);
+        EXPECT_EQ(std::bit_cast<float>(uint32_t(first.payload[0] | first.payload[1] << 8 | first.payload[2] << 16
+                      | uint32_t(first.payload[3]) << 24)),
+            16.0f);
         EXPECT_EQ(first.payload[4], 1);
         std::vector<std::string> watched;
         for (const auto& m : c->messages)
             if (m.type == PacketType::key && m.index == 1)
                 watched.push_back(m.path);
-        EXPECT_EQ(watched, (std::vector<std::string> {"Return", "Escape"}));
+        EXPECT_EQ(watched, (std::vector<std::string> { "Return", "Escape" }));
 
         const auto* login = c->LastGui("login");
         EXPECT_EQ(login->index, -1);
         const auto& menu = login->value.As<ValueMap>();
         // The creation map is applied in its order: placement first, then the children.
-        EXPECT_EQ(Keys(menu), (std::vector<std::string> {"type", "width", "align", "text", "hello", "name", "pass",
-                                                          "avatar", "play"}));
+        EXPECT_EQ(Keys(menu),
+            (std::vector<std::string> { "type", "width", "align", "text", "hello", "name", "pass", "avatar", "play" }));
         EXPECT_EQ(menu.Get("type").As<std::string>(), "Menu");
         EXPECT_EQ(menu.Get("width").As<float>(), 680.0f); // the screen's width less the margins
         EXPECT_EQ(menu.Get("text").As<std::string>(), DemoTexts::Get(lang, DemoTexts::Id::Greeting));
@@ -145,10 +146,10 @@ TEST_F(DemoSessionTest, PlayNeedsANameAndThenOpensTheLobbyWithTheChosenAvatar)
     const auto& lobby = c->LastGui("lobby")->value.As<ValueMap>();
     EXPECT_EQ(lobby.Get("type").As<std::string>(), "Panel");
     EXPECT_EQ(lobby.Get("me").As<ValueMap>().Get("image").As<std::string>(), "avatars.spr:1");
-    for (const char* child : {"chat", "say", "round", "bet", "settings", "wave", "leave"})
+    for (const char* child : { "chat", "say", "round", "bet", "settings", "wave", "leave" })
         EXPECT_TRUE(lobby.Contains(child)) << child;
     EXPECT_EQ(c->LastGui("lobby.title.text")->value.As<std::string>(), "Lobby: Ann · 100");
-    EXPECT_EQ(ChatLines(*c), (std::vector<std::string> {"Ann joined."}));
+    EXPECT_EQ(ChatLines(*c), (std::vector<std::string> { "Ann joined." }));
 
     // Every report is logged, the password never.
     EXPECT_TRUE(Logged("Report 1 login.name.text "));
@@ -168,7 +169,8 @@ TEST_F(DemoSessionTest, ReturnBeforeTheNameArrivesPlaysWithTheNameThatFollows)
     c->Report("login.avatar.sel", "cat");
     c->Report("login.name.text", "Ann");
     c->Report("login.name.text", "");
-    Pump(*server, clients, [] { return false; }, 20);
+    Pump(
+        *server, clients, [] { return false; }, 20);
     EXPECT_EQ(c->LastGui("lobby"), nullptr);
     c->Key("Return", true);
     c->Report("login.name.text", "Bea");
@@ -220,7 +222,7 @@ TEST_F(DemoSessionTest, TheRoundBarFillsOverTimeAndTheRollSettlesTheBet)
     ASSERT_GE(fill.size(), 15u);
     EXPECT_TRUE(std::is_sorted(fill.begin(), fill.end() - 1));
     EXPECT_EQ(fill[fill.size() - 2], 100); // full while the roll is shown
-    EXPECT_EQ(fill.back(), 0);             // then the next round begins
+    EXPECT_EQ(fill.back(), 0); // then the next round begins
 
     auto lines = ChatLines(*c);
     ASSERT_EQ(lines.size(), 1u);
@@ -252,16 +254,16 @@ TEST_F(DemoSessionTest, SettingsMenuChangesTheCanvasScaleAndClosesByEveryWay)
     EXPECT_EQ(pref->value, Value(int32_t(2)));
     // Both screens are laid out again for the smaller canvas.
     EXPECT_NE(c->LastGui("lobby"), nullptr);
-    EXPECT_EQ(c->LastGui("settings")->value.As<ValueMap>().Get("scale").As<ValueMap>().Get("sel").As<std::string>(), "2");
+    EXPECT_EQ(
+        c->LastGui("settings")->value.As<ValueMap>().Get("scale").As<ValueMap>().Get("sel").As<std::string>(), "2");
 
     struct Way {
         const char* name;
         std::function<void()> close;
     };
     bool open = true;
-    for (const Way& way : {Way {"close", [&] { c->Report("settings.close"); }},
-                           Way {"back", [&] { c->Report("settings.back"); }},
-                           Way {"Escape", [&] { c->Key("Escape", true); }}}) {
+    for (const Way& way : { Way { "close", [&] { c->Report("settings.close"); } },
+             Way { "back", [&] { c->Report("settings.back"); } }, Way { "Escape", [&] { c->Key("Escape", true); } } }) {
         SCOPED_TRACE(way.name);
         if (!open) {
             c->Key("Escape", true); // opens
@@ -280,21 +282,23 @@ TEST_F(DemoSessionTest, SettingsMenuChangesTheCanvasScaleAndClosesByEveryWay)
 TEST_F(DemoSessionTest, OnlyScalesThatFitTheScreenAreOfferedOrKept)
 {
     auto c = Connect();
-    c->SendInit(0, 720, 1280, ValueMap {{"canvas", int32_t(2)}});
+    c->SendInit(0, 720, 1280, ValueMap { { "canvas", int32_t(2) } });
     c->Report("login.name.text", "Ann");
     c->Report("login.play.ok");
     c->Report("lobby.settings.ok");
     ASSERT_TRUE(PumpUntil([&] { return c->LastGui("settings") != nullptr; }));
-    const auto& scales = c->LastGui("settings")->value.As<ValueMap>().Get("scale").As<ValueMap>().Get("list").As<ValueMap>();
-    EXPECT_EQ(Keys(scales), (std::vector<std::string> {"1"}));
+    const auto& scales
+        = c->LastGui("settings")->value.As<ValueMap>().Get("scale").As<ValueMap>().Get("list").As<ValueMap>();
+    EXPECT_EQ(Keys(scales), (std::vector<std::string> { "1" }));
     c->Report("settings.scale.sel", "2");
     c->Report("settings.scale.sel", "0");
-    Pump(*server, clients, [] { return false; }, 20);
+    Pump(
+        *server, clients, [] { return false; }, 20);
     std::vector<Value> prefs;
     for (const auto& m : c->messages)
         if (m.type == PacketType::pref && m.path == "canvas")
             prefs.push_back(m.value);
-    EXPECT_EQ(prefs, (std::vector<Value> {Value(int32_t(1))}));
+    EXPECT_EQ(prefs, (std::vector<Value> { Value(int32_t(1)) }));
 }
 
 TEST_F(DemoSessionTest, HoldingWaveGreetsEveryoneAndAClickExplainsHow)
@@ -304,8 +308,7 @@ TEST_F(DemoSessionTest, HoldingWaveGreetsEveryoneAndAClickExplainsHow)
     c->Report("lobby.wave.long");
     ASSERT_TRUE(PumpUntil([&] { return ChatLines(*c).size() == 2; }));
     EXPECT_EQ(ChatLines(*c).back(), "Ann waves at everyone.");
-    EXPECT_EQ(c->LastGui("lobby.status.text")->value.As<std::string>(),
-              DemoTexts::Get(0, DemoTexts::Id::WaveHint));
+    EXPECT_EQ(c->LastGui("lobby.status.text")->value.As<std::string>(), DemoTexts::Get(0, DemoTexts::Id::WaveHint));
 }
 
 // Garbage from one client closes that client's link, says why in the log, and leaves the
@@ -318,15 +321,15 @@ TEST_F(DemoSessionTest, BadInputClosesOnlyTheLinkThatSentIt)
         bool endStream;
         const char* reason;
     };
-    std::vector<uint8_t> oversized {0x2A, 0x04, 0xFF, 0xFF};
+    std::vector<uint8_t> oversized { 0x2A, 0x04, 0xFF, 0xFF };
     oversized.resize(4 + 0xFFFF, 0);
     const std::vector<Case> cases {
-        {"bad mark", {0x17, 0x01, 0x00, 0x00}, false, "bad frame mark"},
-        {"key without its flag", {0x2A, 0x0D, 0x02, 0x00, 0x01, 'A'}, false, "bad message: "},
-        {"value cut short", {0x2A, 0x01, 0x05, 0x00, 0x01, 'x', 0x00, 0x01, 0x02}, false, "bad message: "},
-        {"init map cut short", {0x2A, 0x00, 0x03, 0x00, 0x01, 0x00, 0x01}, false, "bad message: "},
-        {"oversized frame", oversized, false, "oversized frame: 65535"},
-        {"truncated frame", {0x2A, 0x01, 0x10, 0x00, 0x01, 'x'}, true, "truncated frame"},
+        { "bad mark", { 0x17, 0x01, 0x00, 0x00 }, false, "bad frame mark" },
+        { "key without its flag", { 0x2A, 0x0D, 0x02, 0x00, 0x01, 'A' }, false, "bad message: " },
+        { "value cut short", { 0x2A, 0x01, 0x05, 0x00, 0x01, 'x', 0x00, 0x01, 0x02 }, false, "bad message: " },
+        { "init map cut short", { 0x2A, 0x00, 0x03, 0x00, 0x01, 0x00, 0x01 }, false, "bad message: " },
+        { "oversized frame", oversized, false, "oversized frame: 65535" },
+        { "truncated frame", { 0x2A, 0x01, 0x10, 0x00, 0x01, 'x' }, true, "truncated frame" },
     };
     auto ann = LoggedIn("Ann");
     uint32_t id = 2;
@@ -366,7 +369,7 @@ TEST_F(DemoSessionTest, ReportsBeforeLoginAndUnknownReportsChangeNothing)
     c->Report("login.play.ok");
     ASSERT_TRUE(PumpUntil([&] { return c->LastGui("lobby") != nullptr; }));
     EXPECT_EQ(c->LastGui("lobby")->value.As<ValueMap>().Get("me").As<ValueMap>().Get("image").As<std::string>(),
-              "avatars.spr:0");
+        "avatars.spr:0");
     for (const auto& m : c->messages)
         EXPECT_NE(m.type, PacketType::pref);
     EXPECT_TRUE(Logged("Ignored 1 type 30"));

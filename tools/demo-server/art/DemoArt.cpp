@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <stdexcept>
 #include <iostream>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct Colour {
 
 Colour Hex(unsigned rgb, float a = 1.0f)
 {
-    return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a};
+    return { ((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a };
 }
 
 using Shape = std::function<bool(float x, float y)>;
@@ -76,7 +76,7 @@ Shape Triangle(float ax, float ay, float bx, float by, float cx, float cy)
     return [=](float x, float y) {
         auto side = [&](float px, float py, float qx, float qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
         float d1 = side(ax, ay, bx, by), d2 = side(bx, by, cx, cy), d3 = side(cx, cy, ax, ay);
-        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
         return !(neg && pos);
     };
 }
@@ -84,8 +84,8 @@ Shape Triangle(float ax, float ay, float bx, float by, float cx, float cy)
 Shape RoundRect(float x0, float y0, float x1, float y1, float r)
 {
     return [=](float x, float y) {
-        float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
-        float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
+        float dx = std::max({ x0 + r - x, 0.0f, x - (x1 - r) });
+        float dy = std::max({ y0 + r - y, 0.0f, y - (y1 - r) });
         return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
     };
 }
@@ -93,7 +93,7 @@ Shape RoundRect(float x0, float y0, float x1, float y1, float r)
 void Eyes(PngImage& img, float y, float apart, float r, Colour white, Colour pupil)
 {
     float c = img.width / 2.0f;
-    for (float side : {-1.0f, 1.0f}) {
+    for (float side : { -1.0f, 1.0f }) {
         Fill(img, Circle(c + side * apart, y, r), white);
         Fill(img, Circle(c + side * apart, y + r * 0.15f, r * 0.5f), pupil);
     }
@@ -103,7 +103,7 @@ void Eyes(PngImage& img, float y, float apart, float r, Colour white, Colour pup
 PngImage Avatar(int which, bool blink)
 {
     PngImage img(128, 128);
-    const Colour badge[] = {Hex(0x2f3b52), Hex(0x3b2f52), Hex(0x2f4a52), Hex(0x2f523b)};
+    const Colour badge[] = { Hex(0x2f3b52), Hex(0x3b2f52), Hex(0x2f4a52), Hex(0x2f523b) };
     Fill(img, Circle(64, 64, 62), badge[which]);
     Colour ink = Hex(0x1b1b24);
     Colour white = Hex(0xffffff);
@@ -132,8 +132,8 @@ PngImage Avatar(int which, bool blink)
         Fill(img, Triangle(100, 24, 72, 40, 96, 64), grey);
         Fill(img, Ellipse(64, 72, 40, 34), grey);
         Fill(img, Triangle(58, 84, 70, 84, 64, 91), Hex(0xe88aa0));
-        for (float side : {-1.0f, 1.0f})
-            for (float dy : {-4.0f, 4.0f})
+        for (float side : { -1.0f, 1.0f })
+            for (float dy : { -4.0f, 4.0f })
                 Fill(img, RoundRect(side < 0 ? 20 : 78, 88 + dy, side < 0 ? 50 : 108, 90 + dy, 1), ink);
         break;
     }
@@ -150,7 +150,7 @@ PngImage Avatar(int which, bool blink)
     float apart = which == 3 ? 22.0f : 16.0f;
     float r = which == 1 ? 12.0f : 8.0f;
     if (blink) {
-        for (float side : {-1.0f, 1.0f})
+        for (float side : { -1.0f, 1.0f })
             Fill(img, RoundRect(64 + side * apart - r, eyeY - 1.5f, 64 + side * apart + r, eyeY + 1.5f, 1.5f), ink);
     } else {
         Eyes(img, eyeY, apart, r, white, ink);
@@ -195,9 +195,9 @@ PngImage Bar(Colour top, Colour bottom)
     PngImage img(8, 32);
     for (int y = 0; y < img.height; ++y) {
         float t = static_cast<float>(y) / (img.height - 1);
-        Colour c = y >= img.height - 3 ? Colour {bottom.r * 0.7f, bottom.g * 0.7f, bottom.b * 0.7f}
-                                       : Colour {top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
-                                                 top.b + (bottom.b - top.b) * t};
+        Colour c = y >= img.height - 3
+            ? Colour { bottom.r * 0.7f, bottom.g * 0.7f, bottom.b * 0.7f }
+            : Colour { top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t };
         for (int x = 0; x < img.width; ++x) {
             uint8_t* p = img.At(x, y);
             p[0] = static_cast<uint8_t>(std::lround(c.r * 255));
@@ -218,7 +218,8 @@ std::vector<float> Chime()
         for (size_t i = static_cast<size_t>(start * rate); i < samples.size(); ++i) {
             double t = static_cast<double>(i) / rate - start;
             double envelope = std::exp(-4.0 * t) * std::min(1.0, t * 200);
-            double tone = std::sin(2 * std::numbers::pi * frequency * t) + 0.3 * std::sin(4 * std::numbers::pi * frequency * t);
+            double tone
+                = std::sin(2 * std::numbers::pi * frequency * t) + 0.3 * std::sin(4 * std::numbers::pi * frequency * t);
             samples[i] += static_cast<float>(0.3 * envelope * tone);
         }
     };
@@ -265,7 +266,7 @@ void WriteOgg(const fs::path& file, const std::vector<float>& samples, long rate
         if (n > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
             std::copy(samples.begin() + static_cast<std::ptrdiff_t>(at),
-                      samples.begin() + static_cast<std::ptrdiff_t>(at + n), buffer[0]);
+                samples.begin() + static_cast<std::ptrdiff_t>(at + n), buffer[0]);
         }
         vorbis_analysis_wrote(&dsp, static_cast<int>(n));
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
@@ -318,11 +319,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < 8; ++i)
             Avatar(i % 4, i >= 4).Write(out / "avatars" / (std::to_string(i) + ".png"));
         std::string anims = "{\n  \"pixelsPerUnit\": \"scale\",\n  \"animations\": [\n";
-        const char* names[] = {"fox", "owl", "cat", "frog"};
+        const char* names[] = { "fox", "owl", "cat", "frog" };
         for (int i = 0; i < 4; ++i) {
-            anims += "    {\"name\": \"" + std::string(names[i]) + "\", \"time\": 20, \"frames\": [" + std::to_string(i) +
-                     ", " + std::to_string(i) + ", " + std::to_string(i) + ", " + std::to_string(i) + ", " +
-                     std::to_string(i + 4) + "]}";
+            anims += "    {\"name\": \"" + std::string(names[i]) + "\", \"time\": 20, \"frames\": [" + std::to_string(i)
+                + ", " + std::to_string(i) + ", " + std::to_string(i) + ", " + std::to_string(i) + ", "
+                + std::to_string(i + 4) + "]}";
             anims += i < 3 ? ",\n" : "\n";
         }
         anims += "  ]\n}\n";

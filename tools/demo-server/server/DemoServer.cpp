@@ -18,9 +18,12 @@ using namespace norvash::demo;
 
 namespace {
 
-std::atomic<bool> stopRequested {false};
+std::atomic<bool> stopRequested { false };
 
-void OnSignal(int) { stopRequested.store(true); }
+void OnSignal(int)
+{
+    stopRequested.store(true);
+}
 
 // The generated assets lie next to the executable in the build.
 fs::path DefaultAssets()
@@ -34,7 +37,7 @@ fs::path DefaultAssets()
 
 int main(int argc, char** argv)
 {
-    CLI::App app {"norvash-demo-server: a small game server for the Norvash client, with its asset server"};
+    CLI::App app { "norvash-demo-server: a small game server for the Norvash client, with its asset server" };
     std::string host = "127.0.0.1";
     uint16_t port = 20202;
     uint16_t httpPort = 20280;
