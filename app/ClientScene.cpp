@@ -4,6 +4,7 @@
 #include "assets/Loader.h"
 #include "assets/LoadingScreen.h"
 #include "assets/SpritePlayerImage.h"
+#include "assets/SpritePlayerRenderer.h"
 #include "core/Main.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
@@ -77,6 +78,7 @@ void ClientScene::Build()
     AudioSource& voice = voiceObject.AddComponent<AudioSource>();
 
     Loader::loadingScreen = Handle<LoadingScreen>(&loadingScreen);
+    SpritePlayerRenderer::defaultMaterial = Material::Default();
     PropsImpl::canvas = Handle<Canvas>(&canvas);
     PropsImpl::camera = Handle<Camera>(&camera);
 
