@@ -142,9 +142,11 @@ void DemoSession::OnGui(InPacket& packet)
     Value value;
     if (packet.Available() > 0)
         value = packet.readValue();
-    // The one value that must never reach the log.
-    std::string shown = path == "login.pass.text" ? std::string("<hidden>") : value.ToString();
-    ServerLog::Info("Report " + std::to_string(id) + " " + path + " " + shown);
+    if (ServerLog::Enabled()) {
+        // The one value that must never reach the log.
+        std::string shown = path == "login.pass.text" ? std::string("<hidden>") : value.ToString();
+        ServerLog::Info("Report " + std::to_string(id) + " " + path + " " + shown);
+    }
     OnReport(path, value);
 }
 
@@ -152,7 +154,8 @@ void DemoSession::OnKey(InPacket& packet)
 {
     std::string key = packet.readString();
     bool down = packet.GetReader().ReadByte() != 0;
-    ServerLog::Info("Key " + std::to_string(id) + " " + key + " " + (down ? "1" : "0"));
+    if (ServerLog::Enabled())
+        ServerLog::Info("Key " + std::to_string(id) + " " + key + " " + (down ? "1" : "0"));
     if (down)
         OnKeyDown(key);
 }
@@ -344,7 +347,7 @@ void DemoSession::ShowLobby()
     // The new chat list is empty: show it what the lobby remembers.
     shownLines.clear();
     for (const auto& chatLine : lobby.History())
-        ShowChatLine(chatLine);
+        ShowChatLine(chatLine, ChatLinePacket(chatLine));
     ShowRound(lobby.RoundPercent(), lobby.SecondsLeft());
 }
 
@@ -359,11 +362,16 @@ void DemoSession::ShowStatus(const std::string& text)
     link.Send(ServerPackets::Gui("lobby.status.text", text));
 }
 
-void DemoSession::ShowChatLine(const Lobby::ChatLine& line)
+OutPacket DemoSession::ChatLinePacket(const Lobby::ChatLine& line)
+{
+    return ServerPackets::Gui(LineKey(line.seq), ValueMap { { "type", "Text" }, { "text", line.text } });
+}
+
+void DemoSession::ShowChatLine(const Lobby::ChatLine& line, const OutPacket& created)
 {
     if (screen != Screen::Lobby)
         return;
-    link.Send(ServerPackets::Gui(LineKey(line.seq), ValueMap { { "type", "Text" }, { "text", line.text } }));
+    link.Send(created);
     shownLines.push_back(line.seq);
     while (shownLines.size() > Lobby::historyLines) {
         link.Send(ServerPackets::Destroy(LineKey(shownLines.front())));

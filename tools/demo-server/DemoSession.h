@@ -2,6 +2,7 @@
 
 #include "net/BaseConnection.h"
 #include "net/InPacket.h"
+#include "net/OutPacket.h"
 #include "net/ValueMap.h"
 #include "tools/demo-server/DemoTexts.h"
 #include "tools/demo-server/Lobby.h"
@@ -42,7 +43,9 @@ public:
     void OnPacket(InPacket& packet);
 
     // Called by the lobby.
-    void ShowChatLine(const Lobby::ChatLine& line);
+    // The message that creates a chat line, the same for every player: built once per line.
+    static OutPacket ChatLinePacket(const Lobby::ChatLine& line);
+    void ShowChatLine(const Lobby::ChatLine& line, const OutPacket& created);
     void ShowRound(int32_t percent, int32_t secondsLeft);
     // Wins or loses the bet on the roll (4 or more wins); the text for the chat, or empty.
     std::string SettleBet(int roll);

@@ -30,8 +30,9 @@ void Lobby::Say(std::string text)
     if (history.size() > historyLines)
         history.pop_front();
     // A member's handler may not join or leave, so the walk is over a stable list.
+    OutPacket created = DemoSession::ChatLinePacket(line);
     for (DemoSession* member : members)
-        member->ShowChatLine(line);
+        member->ShowChatLine(line, created);
 }
 
 void Lobby::SetClock(double t)

@@ -23,6 +23,11 @@ bool ServerLog::Open(const std::string& path)
     return true;
 }
 
+bool ServerLog::Enabled()
+{
+    return Log::IsEnabled();
+}
+
 void ServerLog::Info(std::string_view line)
 {
     std::lock_guard guard(LogLock());

@@ -12,6 +12,8 @@ class ServerLog {
 public:
     // "-" writes to standard error; false when the file cannot be opened.
     static bool Open(const std::string& path);
+    // Whether lines are kept at all: callers ask before building a line on a busy path.
+    static bool Enabled();
     static void Info(std::string_view line);
     static void Error(std::string_view line);
 };
