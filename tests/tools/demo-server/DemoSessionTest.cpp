@@ -38,11 +38,12 @@ protected:
         Log::SetSink([](LogLevel, std::string_view) {});
     }
 
-    std::unique_ptr<DemoClient> Connect()
+    // A client that lives as long as the test, so that Pump never reads a freed one.
+    DemoClient* Connect()
     {
-        auto c = std::make_unique<DemoClient>(server->Port());
-        clients.push_back(c.get());
-        return c;
+        owned.push_back(std::make_unique<DemoClient>(server->Port()));
+        clients.push_back(owned.back().get());
+        return owned.back().get();
     }
     bool PumpUntil(const std::function<bool()>& done) { return Pump(*server, clients, done); }
     // Runs the server's clock forward in steps of 0.1 s.
@@ -54,7 +55,7 @@ protected:
                 *server, clients, [] { return false; }, 2);
         }
     }
-    std::unique_ptr<DemoClient> LoggedIn(const std::string& name)
+    DemoClient* LoggedIn(const std::string& name)
     {
         auto c = Connect();
         c->SendInit(0);
@@ -82,6 +83,7 @@ protected:
     std::vector<std::string> log;
     std::unique_ptr<GameServer> server;
     std::vector<DemoClient*> clients;
+    std::vector<std::unique_ptr<DemoClient>> owned;
 };
 
 TEST_F(DemoSessionTest, InitIsAnsweredWithSpriteSettingsWatchedKeysAndTheLoginMenuInTheClientsLanguage)
@@ -343,7 +345,7 @@ TEST_F(DemoSessionTest, BadInputClosesOnlyTheLinkThatSentIt)
             bad->ShutdownWrite();
         ASSERT_TRUE(PumpUntil([&] { return bad->Closed(); }));
         EXPECT_TRUE(Logged("Close " + std::to_string(id++) + " " + k.reason));
-        std::erase(clients, bad.get());
+        std::erase(clients, bad);
 
         ann->Clear();
         ann->Report("lobby.say.text", k.name);
