@@ -200,6 +200,18 @@ TEST_F(GuiKindsTest, ImageDropdownCaptionFollowsThePictureOfTheSelection)
     EXPECT_TRUE(Reports().empty());
 }
 
+TEST_F(GuiKindsTest, PicturesOfReplacedOptionsDoNotLandOnTheNewOnes)
+{
+    Loader::cache["a.png"] = Asset(Picture(8, 8));
+    Queue("d", Map({{"type", "ImageDropdown"}, {"images", Map({{"x", "a.png"}})}}));
+    Queue("d.images", Value(Map({{"y", ""}}))); // an option without a picture
+    Flush();
+    RunSeconds(0.3);
+    auto* dropdown = Find("d")->GetComponent<Dropdown>();
+    ASSERT_EQ(dropdown->options.size(), 1u);
+    EXPECT_EQ(dropdown->options[0].image.rect, RectF(0, 0, 2, 2)) << "still the placeholder";
+}
+
 TEST_F(GuiKindsTest, ProgressFillsByPercentWithinBounds)
 {
     Send("p", Map({{"type", "Progress"}, {"text", "HP"}}));
