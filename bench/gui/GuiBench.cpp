@@ -92,6 +92,21 @@ void BM_SetXThroughThreeNodes(benchmark::State& state)
 }
 BENCHMARK(BM_SetXThroughThreeNodes);
 
+// A list of 100 texts: every key of a path offers the call to the setters of the whole subtree
+// below the node it reaches, so a message into a big list costs more than one into a small menu.
+void BM_SetXInAListOf100(benchmark::State& state)
+{
+    Screen screen;
+    screen.root->Set({"list"}, 0, -1, Value(ValueMap{{"type", "List"}}));
+    for (int i = 0; i < 100; ++i)
+        screen.root->Set({"list", "t" + std::to_string(i)}, 0, -1, Value(ValueMap{{"type", "Text"}, {"text", "item"}}));
+    const std::vector<std::string> keys{"list", "t50", "x"};
+    const Value value(12.5f);
+    for (auto _ : state)
+        screen.root->Set(keys, 0, -1, value);
+}
+BENCHMARK(BM_SetXInAListOf100);
+
 // The floor: the same three lookups by name through the same content objects, and the write.
 void BM_Baseline_FindByNameAndWrite(benchmark::State& state)
 {
