@@ -7,7 +7,10 @@
 
 namespace norvash {
 
-bool ButtonNode::IsMic() const { return Object().Name() == "Mic"; }
+bool ButtonNode::IsMic() const
+{
+    return Object().Name() == "Mic";
+}
 
 void ButtonNode::OnPointerDown(const PointerEvent&)
 {
@@ -20,7 +23,7 @@ void ButtonNode::OnPointerDown(const PointerEvent&)
     pressTime = 0;
 }
 
-void ButtonNode::OnPointerUp(const PointerEvent&) {}
+void ButtonNode::OnPointerUp(const PointerEvent&) { }
 
 void ButtonNode::OnPointerClick(const PointerEvent&)
 {
@@ -30,7 +33,10 @@ void ButtonNode::OnPointerClick(const PointerEvent&)
     pressTime = 0;
 }
 
-void ButtonNode::OnPointerExit(const PointerEvent&) { OnRelease(); }
+void ButtonNode::OnPointerExit(const PointerEvent&)
+{
+    OnRelease();
+}
 
 void ButtonNode::OnRelease()
 {

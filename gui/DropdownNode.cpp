@@ -22,8 +22,8 @@ Sprite Placeholder()
     }
     Sprite sprite;
     sprite.texture = Texture::FromPixels(2, 2, std::move(rgba));
-    sprite.rect = {0, 0, 2, 2};
-    sprite.pivot = {0, 0};
+    sprite.rect = { 0, 0, 2, 2 };
+    sprite.pivot = { 0, 0 };
     return sprite;
 }
 
@@ -79,7 +79,7 @@ void DropdownNode::SetList(Dropdown& dropdown, const Value& value)
     dict = *map;
     dropdown.ClearOptions();
     for (const auto& entry : *map)
-        dropdown.AddOption({entry.value.IsNull() ? std::string() : entry.value.As<std::string>(), Sprite()});
+        dropdown.AddOption({ entry.value.IsNull() ? std::string() : entry.value.As<std::string>(), Sprite() });
     dropdown.RefreshShownValue();
 }
 
@@ -95,7 +95,7 @@ void DropdownNode::SetImages(Dropdown& dropdown, const Value& value)
     for (const auto& entry : *map) {
         if (!entry.value.IsNull() && !entry.value.Is<std::string>())
             throw GuiError("GUI key images: option " + entry.key + " needs a picture name");
-        dropdown.AddOption({std::string(), placeholder});
+        dropdown.AddOption({ std::string(), placeholder });
         ImageTarget target;
         target.dropdown = &dropdown;
         target.option = static_cast<int>(dropdown.options.size()) - 1;
@@ -117,7 +117,7 @@ void DropdownNode::Select(Dropdown& dropdown, const Value& value)
     struct Lower {
         bool& flag;
         ~Lower() { flag = false; }
-    } lower{change};
+    } lower { change };
     for (size_t p = 0; p < dict->Count(); ++p) {
         const ValueMap::Entry& entry = dict->At(p);
         if (sel && entry.key != *sel)
@@ -148,7 +148,7 @@ void DropdownNode::OnChange()
 
 void DropdownNode::OnLoadImage(UIImage*)
 {
-    static const std::vector<std::string> keys{"sel"};
+    static const std::vector<std::string> keys { "sel" };
     Set(keys, 0, 0, sel ? Value(*sel) : Value());
 }
 

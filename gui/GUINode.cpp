@@ -35,9 +35,14 @@ std::string Lower(std::string text)
 TextAnchor ChildAlignment(const std::string& code)
 {
     static constexpr std::pair<std::string_view, TextAnchor> codes[] = {
-        {"lt", TextAnchor::UpperLeft},  {"t", TextAnchor::UpperCenter},  {"rt", TextAnchor::UpperRight},
-        {"l", TextAnchor::MiddleLeft},  {"r", TextAnchor::MiddleRight},  {"lb", TextAnchor::LowerLeft},
-        {"b", TextAnchor::LowerCenter}, {"rb", TextAnchor::LowerRight},
+        { "lt", TextAnchor::UpperLeft },
+        { "t", TextAnchor::UpperCenter },
+        { "rt", TextAnchor::UpperRight },
+        { "l", TextAnchor::MiddleLeft },
+        { "r", TextAnchor::MiddleRight },
+        { "lb", TextAnchor::LowerLeft },
+        { "b", TextAnchor::LowerCenter },
+        { "rb", TextAnchor::LowerRight },
     };
     for (const auto& [name, anchor] : codes)
         if (code == name)
@@ -51,7 +56,7 @@ Vec2 Placement(const std::string& code)
 {
     float x = code.find('l') != std::string::npos ? 0.0f : code.find('r') != std::string::npos ? 1.0f : 0.5f;
     float y = code.find('t') != std::string::npos ? 1.0f : code.find('b') != std::string::npos ? 0.0f : 0.5f;
-    return {x, y};
+    return { x, y };
 }
 
 // A direct child by name, passing over children destroyed in this frame: they are renamed
@@ -78,8 +83,8 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
         return;
     const std::string& key = keys[offset];
     if (Log::IsEnabled())
-        Log::Info("GUINode.Set " + key + " " + std::to_string(offset) + " " + std::to_string(index) + " " +
-                  value.ToString());
+        Log::Info(
+            "GUINode.Set " + key + " " + std::to_string(offset) + " " + std::to_string(index) + " " + value.ToString());
 
     if (OfferSetters(Object(), keys, offset, index, value))
         return;
@@ -105,8 +110,8 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
         Create(key, index, *map);
 }
 
-bool GUINode::OfferSetters(SceneObject& object, const std::vector<std::string>& keys, int offset, int index,
-                           const Value& value)
+bool GUINode::OfferSetters(
+    SceneObject& object, const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
     if (!object.ActiveSelf())
         return false;
@@ -158,7 +163,7 @@ bool GUINode::SetProperty(const std::string& key, const Value& value)
         Vec2 point = Placement(Lower(GuiError::NeedValue(key, value).ToString()));
         Rect& rect = Object().GetRect();
         rect.pivot = rect.anchorMin = rect.anchorMax = point;
-        rect.anchoredPosition = {0, 0};
+        rect.anchoredPosition = { 0, 0 };
         return true;
     }
     if (key == "calign") {
@@ -174,7 +179,7 @@ bool GUINode::SetProperty(const std::string& key, const Value& value)
         auto* grid = Object().GetComponent<GridLayoutGroup>();
         if (!grid)
             throw GuiError("GUI key spacing on node " + GetId() + ", which has no grid");
-        grid->spacing = {v, v};
+        grid->spacing = { v, v };
         return true;
     }
     return false;
@@ -242,9 +247,12 @@ Routine GUINode::LoadImage(ImageTarget target, std::string name)
     return LoadImageRoutine(Handle<GUINode>(this), std::move(target), std::move(name));
 }
 
-void GUINode::OnLoadImage(UIImage*) {}
+void GUINode::OnLoadImage(UIImage*) { }
 
-RoutineHandle GUINode::StartOnMain(Routine routine) { return GuiPicture::StartOnMain(*this, std::move(routine)); }
+RoutineHandle GUINode::StartOnMain(Routine routine)
+{
+    return GuiPicture::StartOnMain(*this, std::move(routine));
+}
 
 Routine GUINode::LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std::string name)
 {

@@ -64,8 +64,8 @@ protected:
 
 private:
     static Routine LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std::string name);
-    bool OfferSetters(SceneObject& object, const std::vector<std::string>& keys, int offset, int index,
-                      const Value& value);
+    bool OfferSetters(
+        SceneObject& object, const std::vector<std::string>& keys, int offset, int index, const Value& value);
     bool SetProperty(const std::string& key, const Value& value);
     void Create(const std::string& key, int index, const ValueMap& map);
 };

@@ -2,6 +2,9 @@
 
 namespace norvash {
 
-void GuiButton::OnPointerClick(const PointerEvent&) { onClick.Invoke(); }
+void GuiButton::OnPointerClick(const PointerEvent&)
+{
+    onClick.Invoke();
+}
 
 } // namespace norvash

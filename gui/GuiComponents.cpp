@@ -29,7 +29,9 @@ void RegisterGuiComponents()
         .Inherit<TextNode>()
         .Method("OnClick", &ButtonNode::OnClick)
         .Method("OnHold", &ButtonNode::OnHold);
-    ComponentRegistry::Register<NumberButton>("NumberButton").Inherit<ButtonNode>().Field("delta", &NumberButton::delta);
+    ComponentRegistry::Register<NumberButton>("NumberButton")
+        .Inherit<ButtonNode>()
+        .Field("delta", &NumberButton::delta);
     ComponentRegistry::Register<InputNode>("InputNode").Inherit<TextNode>().Method("OnChange", &InputNode::OnChange);
     ComponentRegistry::Register<Number>("Number")
         .Inherit<GUINode>()
@@ -41,7 +43,9 @@ void RegisterGuiComponents()
         .Field("back", &MenuNode::back)
         .Method("OnClickBack", &MenuNode::OnClickBack)
         .Method("OnClickClose", &MenuNode::OnClickClose);
-    ComponentRegistry::Register<DropdownNode>("DropdownNode").Inherit<GUINode>().Method("OnChange", &DropdownNode::OnChange);
+    ComponentRegistry::Register<DropdownNode>("DropdownNode")
+        .Inherit<GUINode>()
+        .Method("OnChange", &DropdownNode::OnChange);
     ComponentRegistry::Register<ProgressBar>("ProgressBar").Inherit<GUINode>();
     ComponentRegistry::Register<Stack>("Stack").Inherit<GUINode>().Field("initSize", &Stack::initSize);
     ComponentRegistry::Register<TextSetter>("TextSetter");
@@ -51,7 +55,9 @@ void RegisterGuiComponents()
         .Field("expandHeight", &GUIFitter::expandHeight)
         .Field("maxHeight", &GUIFitter::maxHeight);
     ComponentRegistry::Register<GuiButton>("GuiButton").Field("onClick", &GuiButton::onClick);
-    ComponentRegistry::Register<ScrollDown>("ScrollDown").Field("node", &ScrollDown::node).Field("count", &ScrollDown::count);
+    ComponentRegistry::Register<ScrollDown>("ScrollDown")
+        .Field("node", &ScrollDown::node)
+        .Field("count", &ScrollDown::count);
 }
 
 } // namespace norvash

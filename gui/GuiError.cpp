@@ -6,8 +6,8 @@ namespace {
 
 [[noreturn]] void Wrong(std::string_view key, const char* wanted, const Value& value)
 {
-    throw GuiError("GUI key " + std::string(key) + " needs " + wanted + ", not " +
-                   (value.IsNull() ? std::string("an absent value") : Value::KindName(value.Kind())));
+    throw GuiError("GUI key " + std::string(key) + " needs " + wanted + ", not "
+        + (value.IsNull() ? std::string("an absent value") : Value::KindName(value.Kind())));
 }
 
 } // namespace

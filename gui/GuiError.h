@@ -16,8 +16,7 @@ class GuiError : public ProtocolError {
 public:
     explicit GuiError(const std::string& what)
         : ProtocolError(what)
-    {
-    }
+    { }
 
     // The value of key as exactly the kind it needs; anything else is an error.
     static float NeedFloat(std::string_view key, const Value& value);

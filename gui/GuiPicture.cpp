@@ -9,7 +9,10 @@
 
 namespace norvash {
 
-std::string GuiPicture::AssetName(std::string_view name) { return std::string(name.substr(0, name.find(':'))); }
+std::string GuiPicture::AssetName(std::string_view name)
+{
+    return std::string(name.substr(0, name.find(':')));
+}
 
 RoutineHandle GuiPicture::StartLoad(Component& fallback, std::string asset)
 {
@@ -31,8 +34,8 @@ std::optional<Sprite> GuiPicture::MakeSprite(std::string_view name)
         texture->SetFilter(SpriteData::antialiasing ? FilterMode::Bilinear : FilterMode::Point);
         Sprite sprite;
         sprite.texture = texture;
-        sprite.rect = {0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
-        sprite.pivot = {0.5f, 0.5f};
+        sprite.rect = { 0, 0, static_cast<float>(texture->Width()), static_cast<float>(texture->Height()) };
+        sprite.pivot = { 0.5f, 0.5f };
         return sprite;
     }
     size_t colon = name.find(':');
@@ -57,8 +60,8 @@ std::string GuiPicture::Text(const Sprite& sprite)
 {
     if (!sprite)
         return "null";
-    return "Sprite " + Value(sprite.rect.width).ToString() + "x" + Value(sprite.rect.height).ToString() + " of " +
-           std::to_string(sprite.texture->Width()) + "x" + std::to_string(sprite.texture->Height());
+    return "Sprite " + Value(sprite.rect.width).ToString() + "x" + Value(sprite.rect.height).ToString() + " of "
+        + std::to_string(sprite.texture->Width()) + "x" + std::to_string(sprite.texture->Height());
 }
 
 } // namespace norvash

@@ -19,8 +19,8 @@ bool ImageSetter::Set(const std::vector<std::string>& keys, int offset, int, con
     std::string name = GuiError::NeedStringOrNone("image", value);
     UIImage* image = Object().GetComponent<UIImage>();
     if (Log::IsEnabled())
-        Log::Info("ImageSetter.Set " + (image ? "UIImage on " + Object().Name() : std::string("null")) + " " +
-                  value.ToString());
+        Log::Info("ImageSetter.Set " + (image ? "UIImage on " + Object().Name() : std::string("null")) + " "
+            + value.ToString());
     GuiPicture::StartOnMain(*this, LoadImage(Handle<UIImage>(image), std::move(name)));
     return true;
 }
@@ -64,7 +64,7 @@ void ImageSetter::OnLoadImage(UIImage& image)
     // A scale of 0 or below (the server's to set) has no size to give: the image keeps its own.
     if (!(f > 0))
         return;
-    rect.sizeDelta = {width * 16 / f, height * 16 / f};
+    rect.sizeDelta = { width * 16 / f, height * 16 / f };
 }
 
 } // namespace norvash

@@ -15,7 +15,7 @@ void ScrollDown::LateUpdate()
     int items = content ? static_cast<int>(content->ChildCount()) : 0;
     if (items > count)
         if (auto* view = Object().GetComponent<ScrollView>())
-            view->SetNormalizedPosition({0, 0});
+            view->SetNormalizedPosition({ 0, 0 });
     count = items;
 }
 

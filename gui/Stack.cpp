@@ -4,7 +4,10 @@
 
 namespace norvash {
 
-void Stack::Awake() { initSize = Object().GetRect().sizeDelta; }
+void Stack::Awake()
+{
+    initSize = Object().GetRect().sizeDelta;
+}
 
 void Stack::LateUpdate()
 {
@@ -25,8 +28,8 @@ void Stack::LateUpdate()
     own.sizeDelta = size;
     Vec2 span = child.anchorMax - child.anchorMin;
     if (span.x < 0.5f && span.y < 0.5f) {
-        child.pivot = child.anchorMin = child.anchorMax = {0.5f, 0.5f};
-        child.anchoredPosition = {0, 0};
+        child.pivot = child.anchorMin = child.anchorMax = { 0.5f, 0.5f };
+        child.anchoredPosition = { 0, 0 };
         child.sizeDelta = size;
     } else {
         own.anchorMin = child.anchorMin;

@@ -14,9 +14,14 @@ namespace {
 TextAnchor TextAlignment(const Value& value)
 {
     static constexpr std::pair<std::string_view, TextAnchor> codes[] = {
-        {"lt", TextAnchor::UpperLeft},  {"t", TextAnchor::UpperCenter},  {"rt", TextAnchor::UpperRight},
-        {"l", TextAnchor::MiddleLeft},  {"r", TextAnchor::MiddleRight},  {"lb", TextAnchor::LowerLeft},
-        {"b", TextAnchor::LowerCenter}, {"rb", TextAnchor::LowerRight},
+        { "lt", TextAnchor::UpperLeft },
+        { "t", TextAnchor::UpperCenter },
+        { "rt", TextAnchor::UpperRight },
+        { "l", TextAnchor::MiddleLeft },
+        { "r", TextAnchor::MiddleRight },
+        { "lb", TextAnchor::LowerLeft },
+        { "b", TextAnchor::LowerCenter },
+        { "rb", TextAnchor::LowerRight },
     };
     if (const std::string* code = value.TryAs<std::string>())
         for (const auto& [name, anchor] : codes)

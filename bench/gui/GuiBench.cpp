@@ -15,16 +15,16 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-std::atomic<long> allocations{0};
+std::atomic<long> allocations { 0 };
 }
 
 // Counts every allocation, so that the walk's steady state can show it allocates nothing. The
@@ -38,8 +38,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 using namespace norvash;
@@ -56,7 +62,8 @@ struct Screen {
     {
         static bool ready = false;
         if (!ready) {
-            std::filesystem::path data = std::filesystem::temp_directory_path() / ("norvash-bench-gui-" + std::to_string(::getpid()));
+            std::filesystem::path data
+                = std::filesystem::temp_directory_path() / ("norvash-bench-gui-" + std::to_string(::getpid()));
             std::filesystem::create_directories(data);
             DataFolder::Set(data);
             Resources::SetRoot(NORVASH_BENCH_RESOURCES);
@@ -70,9 +77,9 @@ struct Screen {
         canvas->AddComponent<Canvas>();
         root = &canvas->AddComponent<GUINode>();
         root->contentNode = Handle<SceneObject>(canvas);
-        root->Set({"menu"}, 0, -1, Value(ValueMap{{"type", "Menu"}, {"text", "Title"}}));
-        root->Set({"menu", "row"}, 0, -1, Value(ValueMap{{"type", "Row"}}));
-        root->Set({"menu", "row", "go"}, 0, -1, Value(ValueMap{{"type", "Button"}, {"text", "Go"}}));
+        root->Set({ "menu" }, 0, -1, Value(ValueMap { { "type", "Menu" }, { "text", "Title" } }));
+        root->Set({ "menu", "row" }, 0, -1, Value(ValueMap { { "type", "Row" } }));
+        root->Set({ "menu", "row", "go" }, 0, -1, Value(ValueMap { { "type", "Button" }, { "text", "Go" } }));
         if (!canvas->FindChild("menu"))
             throw std::runtime_error("the Flat templates are missing");
     }
@@ -82,13 +89,13 @@ struct Screen {
 void BM_SetXThroughThreeNodes(benchmark::State& state)
 {
     Screen screen;
-    const std::vector<std::string> keys{"menu", "row", "go", "x"};
+    const std::vector<std::string> keys { "menu", "row", "go", "x" };
     const Value value(12.5f);
     long before = allocations.load();
     for (auto _ : state)
         screen.root->Set(keys, 0, -1, value);
-    state.counters["allocs/iter"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/iter"]
+        = benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SetXThroughThreeNodes);
 
@@ -97,10 +104,11 @@ BENCHMARK(BM_SetXThroughThreeNodes);
 void BM_SetXInAListOf100(benchmark::State& state)
 {
     Screen screen;
-    screen.root->Set({"list"}, 0, -1, Value(ValueMap{{"type", "List"}}));
+    screen.root->Set({ "list" }, 0, -1, Value(ValueMap { { "type", "List" } }));
     for (int i = 0; i < 100; ++i)
-        screen.root->Set({"list", "t" + std::to_string(i)}, 0, -1, Value(ValueMap{{"type", "Text"}, {"text", "item"}}));
-    const std::vector<std::string> keys{"list", "t50", "x"};
+        screen.root->Set(
+            { "list", "t" + std::to_string(i) }, 0, -1, Value(ValueMap { { "type", "Text" }, { "text", "item" } }));
+    const std::vector<std::string> keys { "list", "t50", "x" };
     const Value value(12.5f);
     for (auto _ : state)
         screen.root->Set(keys, 0, -1, value);
@@ -111,7 +119,7 @@ BENCHMARK(BM_SetXInAListOf100);
 void BM_Baseline_FindByNameAndWrite(benchmark::State& state)
 {
     Screen screen;
-    const std::vector<std::string> keys{"menu", "row", "go", "x"};
+    const std::vector<std::string> keys { "menu", "row", "go", "x" };
     for (auto _ : state) {
         SceneObject* o = screen.canvas;
         for (size_t i = 0; i + 1 < keys.size(); ++i)
@@ -125,8 +133,8 @@ BENCHMARK(BM_Baseline_FindByNameAndWrite);
 void BM_CreateButtonFromMessage(benchmark::State& state)
 {
     Screen screen;
-    const std::vector<std::string> keys{"b"};
-    const Value map(ValueMap{{"type", "Button"}, {"text", "Go"}, {"width", 300.0f}, {"align", "b"}});
+    const std::vector<std::string> keys { "b" };
+    const Value map(ValueMap { { "type", "Button" }, { "text", "Go" }, { "width", 300.0f }, { "align", "b" } });
     for (auto _ : state) {
         screen.root->Set(keys, 0, -1, map);
         screen.canvas->FindChild("b")->Destroy();

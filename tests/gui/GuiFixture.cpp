@@ -2,11 +2,11 @@
 
 #include "assets/Loader.h"
 #include "assets/LoadingScreen.h"
+#include "engine/loop/FrameLoop.h"
 #include "engine/platform/sdl/text/SdlTextRasterizer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/TextRasterizer.h"
-#include "engine/loop/FrameLoop.h"
 #include "engine/ui/UiGeometry.h"
 #include "net/ByteReader.h"
 
@@ -57,7 +57,10 @@ void GuiFixture::SendPath(const std::string& path)
     Flush();
 }
 
-SceneObject& GuiFixture::CanvasObject() const { return Main::instance->canvas->Object(); }
+SceneObject& GuiFixture::CanvasObject() const
+{
+    return Main::instance->canvas->Object();
+}
 
 SceneObject* GuiFixture::Find(const std::string& path) const
 {
@@ -111,8 +114,8 @@ Vec2 GuiFixture::CentreOf(const SceneObject& object)
     // The canvas lays itself out before it draws; do the same before aiming at a widget.
     Main::instance->canvas->RebuildLayout();
     RectF r = UiGeometry::PixelRectOf(object);
-    Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
-    return {centre.x, Input::ScreenSize().y - centre.y};
+    Vec2 centre { r.x + r.width / 2, r.y + r.height / 2 };
+    return { centre.x, Input::ScreenSize().y - centre.y };
 }
 
 void GuiFixture::Press(const SceneObject& object)

@@ -31,7 +31,6 @@ public:
     };
 
 protected:
-
     void SetUp() override;
     void TearDown() override;
 
@@ -44,8 +43,7 @@ protected:
 
     // The node object at a key path, through the content objects, or null.
     SceneObject* Find(const std::string& path) const;
-    template <class T>
-    T* FindNode(const std::string& path) const
+    template <class T> T* FindNode(const std::string& path) const
     {
         SceneObject* o = Find(path);
         return o ? o->GetComponent<T>() : nullptr;

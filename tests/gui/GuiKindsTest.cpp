@@ -3,7 +3,6 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollView.h"
@@ -45,24 +44,24 @@ protected:
 
 TEST_F(GuiKindsTest, ButtonTellsClickFromHoldAndLeave)
 {
-    Send("b", Map({{"type", "Button"}, {"text", "Go"}}));
+    Send("b", Map({ { "type", "Button" }, { "text", "Go" } }));
     SceneObject& button = *Find("b");
     EXPECT_EQ(TextOf("b", "Label")->text, "Go");
 
     Press(button);
     HoldFor(0.4);
     Release(button);
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"b.ok", Value()}}));
+    EXPECT_EQ(Reports(), (std::vector<Report> { { "b.ok", Value() } }));
 
     Press(button);
     HoldFor(0.9);
     EXPECT_TRUE(Reports(1).empty()) << "not yet a hold";
     HoldFor(0.2);
     Release(button);
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"b.long", Value()}})) << "one hold at 1.0 s, no click after it";
+    EXPECT_EQ(Reports(), (std::vector<Report> { { "b.long", Value() } })) << "one hold at 1.0 s, no click after it";
 
     Press(button);
-    Vec2 off{10, 10};
+    Vec2 off { 10, 10 };
     Frame([&] { input.QueuePointer(InputEvent::Kind::PointerMove, off); });
     Frame([&] { input.QueuePointer(InputEvent::Kind::PointerUp, off); });
     HoldFor(1.2);
@@ -71,7 +70,7 @@ TEST_F(GuiKindsTest, ButtonTellsClickFromHoldAndLeave)
 
 TEST_F(GuiKindsTest, MicButtonReportsNeitherClickNorHold)
 {
-    Send("Mic", Map({{"type", "Button"}}));
+    Send("Mic", Map({ { "type", "Button" } }));
     int started = 0;
     ButtonNode::startRecording = [&](ButtonNode&) { ++started; };
     Click(*Find("Mic"));
@@ -85,13 +84,13 @@ TEST_F(GuiKindsTest, MicButtonReportsNeitherClickNorHold)
 
 TEST_F(GuiKindsTest, NumberStepsAndClampsToItsBounds)
 {
-    Send("n", Map({{"type", "Number"}, {"text", "many"}}));
+    Send("n", Map({ { "type", "Number" }, { "text", "many" } }));
     SceneObject& plus = *Find("n")->FindChild("Plus");
     SceneObject& minus = *Find("n")->FindChild("Minus");
     auto* field = Find("n")->FindChild("Field")->GetComponent<InputField>();
     Click(plus);
     EXPECT_EQ(field->Text(), "1") << "text that is not a number counts as 0";
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"n.text", Value("1")}}));
+    EXPECT_EQ(Reports(), (std::vector<Report> { { "n.text", Value("1") } }));
 
     Send("n.text", Value("5"));
     Press(plus);
@@ -104,7 +103,7 @@ TEST_F(GuiKindsTest, NumberStepsAndClampsToItsBounds)
     EXPECT_EQ(field->Text(), "0") << "down to min";
 
     Send("n.min", Value("10"));
-    Send("n.max", Value(int32_t{5}));
+    Send("n.max", Value(int32_t { 5 }));
     Click(plus);
     EXPECT_EQ(field->Text(), "5");
     Click(minus);
@@ -112,7 +111,7 @@ TEST_F(GuiKindsTest, NumberStepsAndClampsToItsBounds)
 
     Send("n.min", Value("ten"));
     EXPECT_EQ(FindNode<Number>("n")->min, 0);
-    Send("n.max", Value(int32_t{2147483647}));
+    Send("n.max", Value(int32_t { 2147483647 }));
     Send("n.text", Value("2147483000"));
     Press(plus);
     HoldFor(1.0);
@@ -122,24 +121,24 @@ TEST_F(GuiKindsTest, NumberStepsAndClampsToItsBounds)
 
 TEST_F(GuiKindsTest, InputTakesTextPlaceholderHideAndFocus)
 {
-    Send("in", Map({{"type", "Input"}, {"placeholder", "Name"}, {"text", "bob"}}));
+    Send("in", Map({ { "type", "Input" }, { "placeholder", "Name" }, { "text", "bob" } }));
     auto* field = Find("in")->GetComponent<InputField>();
     EXPECT_EQ(field->placeholder->text, "Name");
     EXPECT_EQ(field->Text(), "bob");
     Send("in.hide", Value());
-    Send("in.text", Value(int32_t{1234}));
+    Send("in.text", Value(int32_t { 1234 }));
     EXPECT_EQ(field->Text(), "1234");
     EXPECT_EQ(field->DisplayText(), "****") << "still masked";
     Send("in.focus", Value());
     EXPECT_TRUE(field->IsFocused());
     Type("5");
     Key(KeyCode::Return);
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"in.text", Value("12345")}}));
+    EXPECT_EQ(Reports(), (std::vector<Report> { { "in.text", Value("12345") } }));
 }
 
 TEST_F(GuiKindsTest, TextAndColourOnLabels)
 {
-    Send("t", Map({{"type", "Text"}, {"text", 1.5f}, {"color", "#ff0000"}}));
+    Send("t", Map({ { "type", "Text" }, { "text", 1.5f }, { "color", "#ff0000" } }));
     auto* label = Find("t")->GetComponent<UIText>();
     EXPECT_EQ(label->text, "1.5");
     EXPECT_EQ(label->color, Color(1, 0, 0, 1));
@@ -151,7 +150,8 @@ TEST_F(GuiKindsTest, TextAndColourOnLabels)
 
 TEST_F(GuiKindsTest, DropdownSpeaksOfOptionsByKey)
 {
-    Send("d", Map({{"type", "Dropdown"}, {"list", Map({{"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}})}}));
+    Send(
+        "d", Map({ { "type", "Dropdown" }, { "list", Map({ { "a", "Alpha" }, { "b", "Beta" }, { "c", "Gamma" } }) } }));
     auto* dropdown = Find("d")->GetComponent<Dropdown>();
     ASSERT_EQ(dropdown->options.size(), 3u);
     EXPECT_EQ(dropdown->options[2].text, "Gamma");
@@ -179,14 +179,14 @@ TEST_F(GuiKindsTest, DropdownSpeaksOfOptionsByKey)
     ASSERT_NE(third, nullptr);
     Click(*third);
     EXPECT_EQ(dropdown->Value(), 2);
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"d.sel", Value("c")}}));
+    EXPECT_EQ(Reports(), (std::vector<Report> { { "d.sel", Value("c") } }));
 }
 
 TEST_F(GuiKindsTest, ImageDropdownCaptionFollowsThePictureOfTheSelection)
 {
     Loader::cache["a.png"] = Asset(Picture(8, 8));
     Loader::cache["b.png"] = Asset(Picture(16, 8));
-    Queue("d", Map({{"type", "ImageDropdown"}, {"images", Map({{"a", "a.png"}, {"b", "b.png"}})}}));
+    Queue("d", Map({ { "type", "ImageDropdown" }, { "images", Map({ { "a", "a.png" }, { "b", "b.png" } }) } }));
     Queue("d.sel", Value("b"));
     Flush();
     auto* dropdown = Find("d")->GetComponent<Dropdown>();
@@ -203,8 +203,8 @@ TEST_F(GuiKindsTest, ImageDropdownCaptionFollowsThePictureOfTheSelection)
 TEST_F(GuiKindsTest, PicturesOfReplacedOptionsDoNotLandOnTheNewOnes)
 {
     Loader::cache["a.png"] = Asset(Picture(8, 8));
-    Queue("d", Map({{"type", "ImageDropdown"}, {"images", Map({{"x", "a.png"}})}}));
-    Queue("d.images", Value(Map({{"y", ""}}))); // an option without a picture
+    Queue("d", Map({ { "type", "ImageDropdown" }, { "images", Map({ { "x", "a.png" } }) } }));
+    Queue("d.images", Value(Map({ { "y", "" } }))); // an option without a picture
     Flush();
     RunSeconds(0.3);
     auto* dropdown = Find("d")->GetComponent<Dropdown>();
@@ -214,10 +214,10 @@ TEST_F(GuiKindsTest, PicturesOfReplacedOptionsDoNotLandOnTheNewOnes)
 
 TEST_F(GuiKindsTest, ProgressFillsByPercentWithinBounds)
 {
-    Send("p", Map({{"type", "Progress"}, {"text", "HP"}}));
+    Send("p", Map({ { "type", "Progress" }, { "text", "HP" } }));
     ASSERT_NE(Find("p"), nullptr);
     auto* fill = Find("p")->FindChild("Fill")->GetComponent<UIImage>();
-    std::pair<int32_t, float> cases[] = {{50, 0.5f}, {150, 1}, {-10, 0}, {100, 1}, {0, 0}};
+    std::pair<int32_t, float> cases[] = { { 50, 0.5f }, { 150, 1 }, { -10, 0 }, { 100, 1 }, { 0, 0 } };
     for (auto [value, amount] : cases) {
         Send("p.value", Value(value));
         EXPECT_FLOAT_EQ(fill->fillAmount, amount) << value;
@@ -233,7 +233,7 @@ TEST_F(GuiKindsTest, ProgressFillsByPercentWithinBounds)
 
 TEST_F(GuiKindsTest, MenuShowsBackAndReportsBackAndClose)
 {
-    Send("m", Map({{"type", "Menu"}, {"text", "Settings"}}));
+    Send("m", Map({ { "type", "Menu" }, { "text", "Settings" } }));
     SceneObject* back = Find("m")->FindPath("Header/Back");
     EXPECT_FALSE(back->ActiveSelf());
     EXPECT_EQ(TextOf("m", "Header/Title")->text, "Settings");
@@ -241,13 +241,13 @@ TEST_F(GuiKindsTest, MenuShowsBackAndReportsBackAndClose)
     EXPECT_TRUE(back->ActiveSelf());
     Click(*back);
     Click(*Find("m")->FindPath("Header/Close"));
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"m.back", Value()}, {"m.close", Value()}}));
+    EXPECT_EQ(Reports(), (std::vector<Report> { { "m.back", Value() }, { "m.close", Value() } }));
     EXPECT_TRUE(back->ActiveSelf()) << "it stays shown";
 }
 
 TEST_F(GuiKindsTest, TalignIsExactAndReachesEveryTextSetter)
 {
-    Send("m", Map({{"type", "Menu"}, {"bar", Map({{"type", "Progress"}})}}));
+    Send("m", Map({ { "type", "Menu" }, { "bar", Map({ { "type", "Progress" } }) } }));
     UIText* title = TextOf("m", "Header/Title");
     UIText* barLabel = TextOf("m.bar", "Label");
     Send("m.talign", Value("lt"));
@@ -266,13 +266,14 @@ TEST_F(GuiKindsTest, ImageSetterSizesThePictureByTheSpriteScale)
         float scale;
         bool setHeight;
         Vec2 size;
-    } cases[] = {{16, true, {64, 32}}, {8, true, {128, 64}}, {64, true, {32, 16}}, {16, false, {256, 256}}};
+    } cases[]
+        = { { 16, true, { 64, 32 } }, { 8, true, { 128, 64 } }, { 64, true, { 32, 16 } }, { 16, false, { 256, 256 } } };
     float saved = SpriteData::scale;
     int n = 0;
     for (const Case& c : cases) {
         SpriteData::scale = c.scale;
         std::string name = "i" + std::to_string(n++);
-        Send(name, Map({{"type", "Image"}}));
+        Send(name, Map({ { "type", "Image" } }));
         Find(name)->GetComponent<ImageSetter>()->setHeight = c.setHeight;
         Send(name + ".image", Value("w.png"));
         RunSeconds(0.2);
@@ -280,7 +281,7 @@ TEST_F(GuiKindsTest, ImageSetterSizesThePictureByTheSpriteScale)
         EXPECT_TRUE(Find(name)->GetComponent<UIImage>()->enabled);
     }
     // In a column that sets the width, the height follows the picture's proportions.
-    Send("col", Map({{"type", "Column"}, {"pic", Map({{"type", "Image"}, {"image", "w.png"}})}}));
+    Send("col", Map({ { "type", "Column" }, { "pic", Map({ { "type", "Image" }, { "image", "w.png" } }) } }));
     Main::instance->canvas->RebuildLayout();
     RunSeconds(0.2);
     EXPECT_FLOAT_EQ(Find("col.pic")->GetRect().sizeDelta.y, Find("col.pic")->GetRect().sizeDelta.x / 2);
@@ -289,12 +290,12 @@ TEST_F(GuiKindsTest, ImageSetterSizesThePictureByTheSpriteScale)
 
 TEST_F(GuiKindsTest, FitterFollowsItsSourceUpToTheServersMaximum)
 {
-    Send("f", Map({{"type", "Fit"}}));
+    Send("f", Map({ { "type", "Fit" } }));
     SceneObject& content = *Find("f")->FindChild("Content");
     content.GetRect().sizeDelta.y = 200;
     RunFrames(1);
     EXPECT_FLOAT_EQ(Find("f")->GetRect().sizeDelta.y, 264) << "200 + expandHeight";
-    Send("f.height", Value(int32_t{300}));
+    Send("f.height", Value(int32_t { 300 }));
     content.GetRect().sizeDelta.y = 500;
     RunFrames(1);
     EXPECT_FLOAT_EQ(Find("f")->GetRect().sizeDelta.y, 300);
@@ -303,9 +304,9 @@ TEST_F(GuiKindsTest, FitterFollowsItsSourceUpToTheServersMaximum)
 
 TEST_F(GuiKindsTest, StackTakesItsChildsSizeUntilTheServerSetsOne)
 {
-    Send("s", Map({{"type", "Stack"}}));
+    Send("s", Map({ { "type", "Stack" } }));
     SceneObject& child = *Find("s")->Child(0);
-    child.GetRect().sizeDelta = {100, 40};
+    child.GetRect().sizeDelta = { 100, 40 };
     RunFrames(1);
     EXPECT_EQ(Find("s")->GetRect().sizeDelta, Vec2(100, 40));
     Send("s.width", Value(200.0f));
@@ -317,22 +318,22 @@ TEST_F(GuiKindsTest, StackTakesItsChildsSizeUntilTheServerSetsOne)
 
 TEST_F(GuiKindsTest, ListScrollsToItsEndOnlyWhenItGrows)
 {
-    Send("l", Map({{"type", "List"}}));
-    for (const char* item : {"a", "b", "c"})
-        Send(std::string("l.") + item, Map({{"type", "Panel"}, {"height", 300.0f}}));
+    Send("l", Map({ { "type", "List" } }));
+    for (const char* item : { "a", "b", "c" })
+        Send(std::string("l.") + item, Map({ { "type", "Panel" }, { "height", 300.0f } }));
     auto* view = Find("l")->GetComponent<ScrollView>();
     auto settle = [&] {
         RunFrames(1);
         Main::instance->canvas->RebuildLayout();
     };
     settle();
-    view->SetNormalizedPosition({0, 1});
+    view->SetNormalizedPosition({ 0, 1 });
     settle();
     ASSERT_FLOAT_EQ(view->NormalizedPosition().y, 1);
-    Send("l.d", Map({{"type", "Panel"}, {"height", 300.0f}}));
+    Send("l.d", Map({ { "type", "Panel" }, { "height", 300.0f } }));
     settle();
     EXPECT_FLOAT_EQ(view->NormalizedPosition().y, 0) << "grew from 3 to 4: to the end";
-    view->SetNormalizedPosition({0, 1});
+    view->SetNormalizedPosition({ 0, 1 });
     settle();
     SendPath("l.a");
     settle();
@@ -341,12 +342,12 @@ TEST_F(GuiKindsTest, ListScrollsToItsEndOnlyWhenItGrows)
 }
 
 class GuiKindErrorTest : public test::GuiFixture,
-                         public ::testing::WithParamInterface<std::tuple<const char*, const char*, Value>> {};
+                         public ::testing::WithParamInterface<std::tuple<const char*, const char*, Value>> { };
 
 TEST_P(GuiKindErrorTest, EndsTheLink)
 {
     auto [type, key, value] = GetParam();
-    Send("n", Map({{"type", type}}));
+    Send("n", Map({ { "type", type } }));
     ASSERT_NE(Find("n"), nullptr);
     if (value.IsNull())
         SendPath(std::string("n.") + key);
@@ -356,18 +357,12 @@ TEST_P(GuiKindErrorTest, EndsTheLink)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gui, GuiKindErrorTest,
-                         ::testing::Values(std::make_tuple("Text", "text", Value()),
-                                           std::make_tuple("Text", "color", Value()),
-                                           std::make_tuple("Input", "placeholder", Value()),
-                                           std::make_tuple("Number", "min", Value()),
-                                           std::make_tuple("Dropdown", "sel", Value("a")),
-                                           std::make_tuple("Dropdown", "list", Value("a")),
-                                           std::make_tuple("Dropdown", "images", Value(int32_t{1})),
-                                           std::make_tuple("Progress", "value", Value(50.0f)),
-                                           std::make_tuple("Progress", "bar", Value(int32_t{1})),
-                                           std::make_tuple("Fit", "height", Value(300.0f)),
-                                           std::make_tuple("Image", "image", Value(1.0f)),
-                                           std::make_tuple("Menu", "text", Value())));
+    ::testing::Values(std::make_tuple("Text", "text", Value()), std::make_tuple("Text", "color", Value()),
+        std::make_tuple("Input", "placeholder", Value()), std::make_tuple("Number", "min", Value()),
+        std::make_tuple("Dropdown", "sel", Value("a")), std::make_tuple("Dropdown", "list", Value("a")),
+        std::make_tuple("Dropdown", "images", Value(int32_t { 1 })), std::make_tuple("Progress", "value", Value(50.0f)),
+        std::make_tuple("Progress", "bar", Value(int32_t { 1 })), std::make_tuple("Fit", "height", Value(300.0f)),
+        std::make_tuple("Image", "image", Value(1.0f)), std::make_tuple("Menu", "text", Value())));
 
 } // namespace
 } // namespace norvash

@@ -3,9 +3,9 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Routine.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
-#include "engine/scene/Resources.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UIImage.h"
 #include "gui/GuiError.h"
@@ -20,7 +20,7 @@ namespace {
 class GuiTreeTest : public test::GuiFixture {
 protected:
     // A 600 x 400 panel "p" at the centre of the canvas.
-    void MakePanel(const std::string& path = "p") { Send(path, Map({{"type", "Panel"}})); }
+    void MakePanel(const std::string& path = "p") { Send(path, Map({ { "type", "Panel" } })); }
     Rect& RectOf(const std::string& path)
     {
         SceneObject* o = Find(path);
@@ -47,10 +47,14 @@ TEST_F(GuiTreeTest, PositionAndSizeTakeFloatsAndMeasureNonPositiveSizesFromThePa
         bool x;
         float expected;
     } cases[] = {
-        {"x", 5, &Rect::anchoredPosition, true, 5},    {"y", -7.5f, &Rect::anchoredPosition, false, -7.5f},
-        {"width", 0, &Rect::sizeDelta, true, 600},     {"width", -20, &Rect::sizeDelta, true, 580},
-        {"width", 20, &Rect::sizeDelta, true, 20},     {"height", 0, &Rect::sizeDelta, false, 400},
-        {"height", -20, &Rect::sizeDelta, false, 380}, {"height", 20, &Rect::sizeDelta, false, 20},
+        { "x", 5, &Rect::anchoredPosition, true, 5 },
+        { "y", -7.5f, &Rect::anchoredPosition, false, -7.5f },
+        { "width", 0, &Rect::sizeDelta, true, 600 },
+        { "width", -20, &Rect::sizeDelta, true, 580 },
+        { "width", 20, &Rect::sizeDelta, true, 20 },
+        { "height", 0, &Rect::sizeDelta, false, 400 },
+        { "height", -20, &Rect::sizeDelta, false, 380 },
+        { "height", 20, &Rect::sizeDelta, false, 20 },
     };
     for (const Case& c : cases) {
         Send(std::string("p.c.") + c.key, Value(c.value));
@@ -66,8 +70,13 @@ TEST_F(GuiTreeTest, AlignPlacesThePivotAndAnchorsByItsLetters)
         Value code;
         Vec2 point;
     } cases[] = {
-        {"LT", {0, 1}},   {"", {0.5f, 0.5f}}, {"centre", {1, 1}},        {"lr", {0, 0.5f}},
-        {"rb", {1, 0}},   {"b", {0.5f, 0}},   {int32_t{7}, {0.5f, 0.5f}},
+        { "LT", { 0, 1 } },
+        { "", { 0.5f, 0.5f } },
+        { "centre", { 1, 1 } },
+        { "lr", { 0, 0.5f } },
+        { "rb", { 1, 0 } },
+        { "b", { 0.5f, 0 } },
+        { int32_t { 7 }, { 0.5f, 0.5f } },
     };
     MakePanel();
     for (const Case& c : cases) {
@@ -83,12 +92,15 @@ TEST_F(GuiTreeTest, AlignPlacesThePivotAndAnchorsByItsLetters)
 
 TEST_F(GuiTreeTest, CalignNamesOnlyTheListedLowerCaseCodes)
 {
-    Send("col", Map({{"type", "Column"}}));
+    Send("col", Map({ { "type", "Column" } }));
     auto* group = Find("col")->GetComponent<LayoutGroup>();
     ASSERT_NE(group, nullptr);
     std::pair<const char*, TextAnchor> cases[] = {
-        {"LT", TextAnchor::UpperLeft}, {"tl", TextAnchor::MiddleCenter}, {"rb", TextAnchor::LowerRight},
-        {"b", TextAnchor::LowerCenter}, {"", TextAnchor::MiddleCenter},
+        { "LT", TextAnchor::UpperLeft },
+        { "tl", TextAnchor::MiddleCenter },
+        { "rb", TextAnchor::LowerRight },
+        { "b", TextAnchor::LowerCenter },
+        { "", TextAnchor::MiddleCenter },
     };
     for (auto [code, anchor] : cases) {
         Send("col.calign", Value(code));
@@ -98,8 +110,8 @@ TEST_F(GuiTreeTest, CalignNamesOnlyTheListedLowerCaseCodes)
 
 TEST_F(GuiTreeTest, MapEntriesApplyInTheirReceivedOrder)
 {
-    Send("a", Map({{"type", "Panel"}, {"x", 5.0f}, {"align", "lt"}}));
-    Send("b", Map({{"type", "Panel"}, {"align", "lt"}, {"x", 5.0f}}));
+    Send("a", Map({ { "type", "Panel" }, { "x", 5.0f }, { "align", "lt" } }));
+    Send("b", Map({ { "type", "Panel" }, { "align", "lt" }, { "x", 5.0f } }));
     EXPECT_EQ(RectOf("a").anchoredPosition, Vec2(0, 0));
     EXPECT_EQ(RectOf("b").anchoredPosition, Vec2(5, 0));
     EXPECT_EQ(RectOf("b").pivot, Vec2(0, 1));
@@ -109,10 +121,10 @@ TEST_F(GuiTreeTest, DestroyAndReplaceInOneFrameReachTheNewNode)
 {
     MakePanel("a");
     Send("a.x", Value(9.0f));
-    Queue("a", Value());                             // destroys a
-    Queue("a", Map({{"type", "Panel"}}));            // nothing of that name left: creates a anew
-    Queue("a.y", Value(4.0f));                       // reaches the new node
-    Queue("a", Map({{"type", "Panel"}, {"x", 1.0f}})); // replaces it again
+    Queue("a", Value()); // destroys a
+    Queue("a", Map({ { "type", "Panel" } })); // nothing of that name left: creates a anew
+    Queue("a.y", Value(4.0f)); // reaches the new node
+    Queue("a", Map({ { "type", "Panel" }, { "x", 1.0f } })); // replaces it again
     Queue("a.y", Value(2.0f));
     Flush();
     int named = 0;
@@ -128,10 +140,10 @@ TEST_F(GuiTreeTest, DestroyedChildIsRenamedAtOnceAndGoneAtTheEndOfTheFrame)
     MakePanel("a");
     SceneObject* a = Find("a");
     Handle<SceneObject> handle(a);
-    Main::instance->canvas->Object().GetComponent<GUINode>()->Set({"a"}, 0, -1, Value());
+    Main::instance->canvas->Object().GetComponent<GUINode>()->Set({ "a" }, 0, -1, Value());
     EXPECT_EQ(a->Name(), "ToDestroy");
     EXPECT_EQ(Find("a"), nullptr);
-    Main::instance->canvas->Object().GetComponent<GUINode>()->Set({"ToDestroy", "x"}, 0, -1, Value(1.0f));
+    Main::instance->canvas->Object().GetComponent<GUINode>()->Set({ "ToDestroy", "x" }, 0, -1, Value(1.0f));
     EXPECT_EQ(a->GetRect().anchoredPosition, Vec2(0, 0)) << "a destroyed child is not found by its new name either";
     RunFrames(1);
     EXPECT_EQ(handle.Get(), nullptr);
@@ -139,7 +151,7 @@ TEST_F(GuiTreeTest, DestroyedChildIsRenamedAtOnceAndGoneAtTheEndOfTheFrame)
 
 TEST_F(GuiTreeTest, TwoKeyCreationMakesTheFirstKeyAndIgnoresTheRest)
 {
-    Send("a.b", Map({{"type", "Panel"}}));
+    Send("a.b", Map({ { "type", "Panel" } }));
     ASSERT_NE(Find("a"), nullptr);
     EXPECT_EQ(Find("a.b"), nullptr);
 }
@@ -160,18 +172,19 @@ TEST_F(GuiTreeTest, APropertyKeyNeverAddressesAChild)
 TEST_F(GuiTreeTest, IndexPlacesTheNewNodeAmongItsSiblings)
 {
     MakePanel();
-    Send("p.a", Map({{"type", "Panel"}}));
-    Send("p.b", Map({{"type", "Panel"}}));
-    Send("p.c", Map({{"type", "Panel"}}), 0);
-    Send("p.d", Map({{"type", "Panel"}}), -1);
-    Send("p.e", Map({{"type", "Panel"}}), 99);
-    EXPECT_EQ(ChildNames("p"), (std::vector<std::string>{"c", "a", "b", "d", "e"}));
+    Send("p.a", Map({ { "type", "Panel" } }));
+    Send("p.b", Map({ { "type", "Panel" } }));
+    Send("p.c", Map({ { "type", "Panel" } }), 0);
+    Send("p.d", Map({ { "type", "Panel" } }), -1);
+    Send("p.e", Map({ { "type", "Panel" } }), 99);
+    EXPECT_EQ(ChildNames("p"), (std::vector<std::string> { "c", "a", "b", "d", "e" }));
 }
 
 TEST_F(GuiTreeTest, IdsSkipContentObjectsBetweenNodes)
 {
-    Send("list", Map({{"type", "List"}, {"item", Map({{"type", "Text"}})}}));
-    Send("menu", Map({{"type", "Menu"}, {"row", Map({{"type", "Row"}, {"go", Map({{"type", "Button"}})}})}}));
+    Send("list", Map({ { "type", "List" }, { "item", Map({ { "type", "Text" } }) } }));
+    Send("menu",
+        Map({ { "type", "Menu" }, { "row", Map({ { "type", "Row" }, { "go", Map({ { "type", "Button" } }) } }) } }));
     auto* item = FindNode<GUINode>("list.item");
     auto* go = FindNode<GUINode>("menu.row.go");
     ASSERT_TRUE(item && go);
@@ -182,11 +195,11 @@ TEST_F(GuiTreeTest, IdsSkipContentObjectsBetweenNodes)
 
 TEST_F(GuiTreeTest, TemplatesComeFromTheGuiSettingsFolderWithTheBareTypeAsFallback)
 {
-    Send("a", Map({{"type", "Flat/Panel"}})); // "Flat/Flat/Panel" is missing: the bare type serves
+    Send("a", Map({ { "type", "Flat/Panel" } })); // "Flat/Flat/Panel" is missing: the bare type serves
     EXPECT_NE(Find("a"), nullptr);
-    Send("b", Map({{"type", "Nothing"}}));
+    Send("b", Map({ { "type", "Nothing" } }));
     EXPECT_EQ(Find("b"), nullptr);
-    Send("c", Map({{"type", "../../etc/passwd"}}));
+    Send("c", Map({ { "type", "../../etc/passwd" } }));
     EXPECT_EQ(Find("c"), nullptr);
     RunSeconds(2.2);
     EXPECT_FALSE(FrameLoop::QuitRequested()) << "a missing template is no error";
@@ -213,7 +226,7 @@ TEST_F(GuiTreeTest, PicturesLoadIntoTheValueImage)
     Send("p.image", Value("sheet.spr:3"));
     RunSeconds(0.2);
     EXPECT_EQ(image->sprite, sheet->GetSprite(3));
-    for (const char* name : {"sheet.spr", "sheet.spr:x", "sheet.spr:99", "pic.jpg", ""}) {
+    for (const char* name : { "sheet.spr", "sheet.spr:x", "sheet.spr:99", "pic.jpg", "" }) {
         Send("p.image", Value(name));
         RunSeconds(0.2);
         EXPECT_EQ(image->sprite, sheet->GetSprite(3)) << "'" << name << "' leaves the picture as it was";
@@ -252,7 +265,7 @@ struct ErrorCase {
     Value value;
 };
 
-class GuiErrorTest : public test::GuiFixture, public ::testing::WithParamInterface<ErrorCase> {};
+class GuiErrorTest : public test::GuiFixture, public ::testing::WithParamInterface<ErrorCase> { };
 
 TEST_P(GuiErrorTest, EndsTheLink)
 {
@@ -266,27 +279,30 @@ TEST_P(GuiErrorTest, EndsTheLink)
     EXPECT_TRUE(LinkLost());
 }
 
-ValueMap Of(const char* type) { return ValueMap{{"type", type}}; }
+ValueMap Of(const char* type)
+{
+    return ValueMap { { "type", type } };
+}
 
 const ErrorCase kErrors[] = {
-    {"IntegerX", {{"p", Of("Panel")}}, "p.x", Value(int32_t{5})},
-    {"IntegerY", {{"p", Of("Panel")}}, "p.y", Value(int32_t{5})},
-    {"IntegerWidth", {{"p", Of("Panel")}}, "p.width", Value(int32_t{5})},
-    {"StringHeight", {{"p", Of("Panel")}}, "p.height", Value("5")},
-    {"IntegerSpacing", {{"g", Of("Grid")}}, "g.spacing", Value(int32_t{5})},
-    {"SpacingWithoutGrid", {{"p", Of("Panel")}}, "p.spacing", Value(5.0f)},
-    {"CalignWithoutGroup", {{"p", Of("Panel")}}, "p.calign", Value("lt")},
-    {"AlignWithoutValue", {{"p", Of("Panel")}}, "p.align", Value()},
-    {"CalignWithoutValue", {{"c", Of("Column")}}, "c.calign", Value()},
-    {"ImageOfWrongKind", {{"p", Of("Panel")}}, "p.image", Value(int32_t{1})},
-    {"ImageWithoutValueObject", {{"c", Of("Column")}}, "c.image", Value("a.png")},
-    {"PathIntoAPlainObject", {}, "LoadingScreen.x", Value(1.0f)},
-    {"CreationWithoutType", {}, "a", Value(ValueMap{{"x", 1.0f}})},
-    {"CreationUnderANodeWithoutContent", {{"t", Of("Text")}}, "t.a", Value(Of("Panel"))},
+    { "IntegerX", { { "p", Of("Panel") } }, "p.x", Value(int32_t { 5 }) },
+    { "IntegerY", { { "p", Of("Panel") } }, "p.y", Value(int32_t { 5 }) },
+    { "IntegerWidth", { { "p", Of("Panel") } }, "p.width", Value(int32_t { 5 }) },
+    { "StringHeight", { { "p", Of("Panel") } }, "p.height", Value("5") },
+    { "IntegerSpacing", { { "g", Of("Grid") } }, "g.spacing", Value(int32_t { 5 }) },
+    { "SpacingWithoutGrid", { { "p", Of("Panel") } }, "p.spacing", Value(5.0f) },
+    { "CalignWithoutGroup", { { "p", Of("Panel") } }, "p.calign", Value("lt") },
+    { "AlignWithoutValue", { { "p", Of("Panel") } }, "p.align", Value() },
+    { "CalignWithoutValue", { { "c", Of("Column") } }, "c.calign", Value() },
+    { "ImageOfWrongKind", { { "p", Of("Panel") } }, "p.image", Value(int32_t { 1 }) },
+    { "ImageWithoutValueObject", { { "c", Of("Column") } }, "c.image", Value("a.png") },
+    { "PathIntoAPlainObject", {}, "LoadingScreen.x", Value(1.0f) },
+    { "CreationWithoutType", {}, "a", Value(ValueMap { { "x", 1.0f } }) },
+    { "CreationUnderANodeWithoutContent", { { "t", Of("Text") } }, "t.a", Value(Of("Panel")) },
 };
 
-INSTANTIATE_TEST_SUITE_P(Gui, GuiErrorTest, ::testing::ValuesIn(kErrors),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Gui, GuiErrorTest, ::testing::ValuesIn(kErrors), [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace norvash

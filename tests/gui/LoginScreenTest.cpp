@@ -29,14 +29,15 @@ protected:
 // server reads what the user did, in the order it was done.
 TEST_F(LoginScreenTest, UserFillsInTheServersFormAndSignsIn)
 {
-    Queue("login", Map({{"type", "Menu"}, {"text", "Sign in"}, {"align", "t"}, {"y", -160.0f}}));
-    Queue("login.hello", Map({{"type", "Text"}, {"text", "Welcome back to Norvash"}}));
-    Queue("login.user", Map({{"type", "Input"}, {"placeholder", "Name"}}));
-    Queue("login.pass", Map({{"type", "Input"}, {"placeholder", "Password"}, {"hide", int32_t{1}}}));
-    Queue("login.age", Map({{"type", "Number"}, {"min", "1"}, {"max", "120"}, {"text", "18"}}));
+    Queue("login", Map({ { "type", "Menu" }, { "text", "Sign in" }, { "align", "t" }, { "y", -160.0f } }));
+    Queue("login.hello", Map({ { "type", "Text" }, { "text", "Welcome back to Norvash" } }));
+    Queue("login.user", Map({ { "type", "Input" }, { "placeholder", "Name" } }));
+    Queue("login.pass", Map({ { "type", "Input" }, { "placeholder", "Password" }, { "hide", int32_t { 1 } } }));
+    Queue("login.age", Map({ { "type", "Number" }, { "min", "1" }, { "max", "120" }, { "text", "18" } }));
     Queue("login.server",
-          Map({{"type", "Dropdown"}, {"list", Map({{"eu", "Europe"}, {"us", "America"}, {"as", "Asia"}})}, {"sel", "eu"}}));
-    Queue("login.ok", Map({{"type", "Button"}, {"text", "Enter"}}));
+        Map({ { "type", "Dropdown" }, { "list", Map({ { "eu", "Europe" }, { "us", "America" }, { "as", "Asia" } }) },
+            { "sel", "eu" } }));
+    Queue("login.ok", Map({ { "type", "Button" }, { "text", "Enter" } }));
     Flush();
     ASSERT_NE(Find("login.ok"), nullptr);
     EXPECT_FALSE(LoggedPrefix("error: "));
@@ -53,11 +54,9 @@ TEST_F(LoginScreenTest, UserFillsInTheServersFormAndSignsIn)
     Click(OptionItem(2));
     Click(*Find("login.ok"));
 
-    EXPECT_EQ(Reports(), (std::vector<Report>{{"login.user.text", Value("bob")},
-                                              {"login.pass.text", Value("s3cret")},
-                                              {"login.age.text", Value("19")},
-                                              {"login.server.sel", Value("as")},
-                                              {"login.ok.ok", Value()}}));
+    EXPECT_EQ(Reports(),
+        (std::vector<Report> { { "login.user.text", Value("bob") }, { "login.pass.text", Value("s3cret") },
+            { "login.age.text", Value("19") }, { "login.server.sel", Value("as") }, { "login.ok.ok", Value() } }));
 }
 
 } // namespace

@@ -49,13 +49,13 @@ protected:
 
 TEST_F(PictureDownloadTest, ADownloadOutlivesTheDropDownThatAskedForIt)
 {
-    Queue("d", Map({{"type", "ImageDropdown"}, {"images", Map({{"a", "pic.png"}})}}));
+    Queue("d", Map({ { "type", "ImageDropdown" }, { "images", Map({ { "a", "pic.png" } }) } }));
     Queue("d", Value()); // gone before its picture arrives
     Flush();
     ASSERT_TRUE(WaitForCache("pic.png")) << "the download completes and fills the cache";
     EXPECT_EQ(server->Requests("/pic.png"), 1);
 
-    Send("i", Map({{"type", "Image"}, {"image", "pic.png"}}));
+    Send("i", Map({ { "type", "Image" }, { "image", "pic.png" } }));
     RunSeconds(0.3);
     auto* image = Find("i")->GetComponent<UIImage>();
     ASSERT_TRUE(image->sprite) << "a later user gets the cached picture";

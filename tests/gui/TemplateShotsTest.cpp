@@ -36,7 +36,7 @@ struct Shot {
     const char* node;
 };
 
-constexpr Color kBackground{0.086f, 0.106f, 0.141f, 1}; // #161b24
+constexpr Color kBackground { 0.086f, 0.106f, 0.141f, 1 }; // #161b24
 
 std::shared_ptr<Texture> Gradient(int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
@@ -124,7 +124,7 @@ TEST_P(TemplateShotsTest, DrawsTheWidget)
 
     sprpack::PngImage crop(x1 - x0, y1 - y0);
     long drawn = 0;
-    uint8_t bg[3] = {0x16, 0x1b, 0x24};
+    uint8_t bg[3] = { 0x16, 0x1b, 0x24 };
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             const uint8_t* p = &pixels[static_cast<size_t>((y * width + x) * 4)];
@@ -137,90 +137,170 @@ TEST_P(TemplateShotsTest, DrawsTheWidget)
 }
 
 using F = TemplateShotsTest;
-ValueMap M(std::initializer_list<ValueMap::Entry> e) { return ValueMap(e); }
+ValueMap M(std::initializer_list<ValueMap::Entry> e)
+{
+    return ValueMap(e);
+}
 
 const Shot kShots[] = {
-    {"Panel", [](F& f) {
-         f.Send("p", M({{"type", "Panel"}, {"t", M({{"type", "Text"}, {"text", "A panel holds its children where they say"},
-                                                      {"width", 520.0f}, {"align", "lt"}, {"x", 40.0f}, {"y", -40.0f}})},
-                        {"b", M({{"type", "Button"}, {"text", "OK"}, {"width", 240.0f}, {"align", "rb"}, {"x", -40.0f}, {"y", 40.0f}})}}));
-     }, "p"},
-    {"Column", [](F& f) {
-         f.Send("c", M({{"type", "Column"}, {"a", M({{"type", "Text"}, {"text", "First line"}})},
-                        {"b", M({{"type", "Text"}, {"text", "Second line, a little longer"}})},
-                        {"c", M({{"type", "Button"}, {"text", "Continue"}})}}));
-     }, "c"},
-    {"Row", [](F& f) {
-         f.Send("r", M({{"type", "Row"}, {"a", M({{"type", "Button"}, {"text", "Yes"}, {"width", 280.0f}})},
-                        {"b", M({{"type", "Button"}, {"text", "No"}, {"width", 280.0f}})},
-                        {"c", M({{"type", "Button"}, {"text", "Later"}, {"width", 280.0f}})}}));
-     }, "r"},
-    {"Grid", [](F& f) {
-         ValueMap grid{{"type", "Grid"}};
-         const char* pics[] = {"sun.png", "sea.png", "leaf.png", "sea.png", "leaf.png", "sun.png"};
-         for (int i = 0; i < 6; ++i)
-             grid.Put("i" + std::to_string(i), M({{"type", "Panel"}, {"pic", M({{"type", "Image"}, {"image", pics[i]}})}}));
-         f.Send("g", grid);
-     }, "g"},
-    {"Text", [](F& f) { f.Send("t", M({{"type", "Text"}, {"text", "Texts wrap at their width and grow downwards when they need more lines."}})); }, "t"},
-    {"Button", [](F& f) { f.Send("b", M({{"type", "Button"}, {"text", "Play"}})); }, "b"},
-    {"Input", [](F& f) {
-         f.Send("c", M({{"type", "Column"}, {"name", M({{"type", "Input"}, {"placeholder", "Your name"}})},
-                        {"pass", M({{"type", "Input"}, {"placeholder", "Password"}, {"hide", int32_t{1}}, {"text", "secret"}})}}));
-     }, "c"},
-    {"Number", [](F& f) { f.Send("n", M({{"type", "Number"}, {"text", "18"}})); }, "n"},
-    {"Menu", [](F& f) {
-         f.Send("m", M({{"type", "Menu"}, {"text", "Settings"}, {"back", int32_t{1}},
-                        {"a", M({{"type", "Text"}, {"text", "Music volume"}})},
-                        {"v", M({{"type", "Progress"}, {"value", int32_t{70}}, {"text", "70 %"}})},
-                        {"ok", M({{"type", "Button"}, {"text", "Save"}})}}));
-     }, "m"},
-    {"Dropdown", [](F& f) {
-         f.Send("d", M({{"type", "Dropdown"}, {"list", M({{"eu", "Europe"}, {"us", "America"}, {"as", "Asia"}})}, {"sel", "us"}}));
-     }, "d"},
-    {"DropdownOpen", [](F& f) {
-         f.Send("d", M({{"type", "Dropdown"}, {"list", M({{"eu", "Europe"}, {"us", "America"}, {"as", "Asia"}})}, {"align", "t"}, {"y", -200.0f}}));
-         f.Click(*f.Find("d"));
-     }, "d"},
-    {"ImageDropdown", [](F& f) {
-         f.Send("d", M({{"type", "ImageDropdown"}, {"images", M({{"sun", "sun.png"}, {"sea", "sea.png"}, {"leaf", "leaf.png"}})}, {"sel", "sea"}}));
-     }, "d"},
-    {"Progress", [](F& f) { f.Send("p", M({{"type", "Progress"}, {"value", int32_t{65}}, {"text", "65 %"}})); }, "p"},
-    {"Image", [](F& f) { f.Send("i", M({{"type", "Image"}, {"image", "sun.png"}})); }, "i"},
-    {"Stack", [](F& f) {
-         f.Send("s", M({{"type", "Stack"}, {"t", M({{"type", "Text"}, {"text", "A stack takes its content's size"}})},
-                        {"b", M({{"type", "Button"}, {"text", "Fine"}})}}));
-     }, "s"},
-    {"List", [](F& f) {
-         ValueMap list{{"type", "List"}, {"height", 600.0f}};
-         for (int i = 1; i <= 12; ++i)
-             list.Put("m" + std::to_string(i), M({{"type", "Text"}, {"text", "Message number " + std::to_string(i)}}));
-         f.Send("l", list);
-     }, "l"},
-    {"Fit", [](F& f) {
-         f.Send("f", M({{"type", "Fit"}, {"t", M({{"type", "Text"}, {"text", "The panel follows the height of its content, up to the height the server allows."}})},
-                        {"b", M({{"type", "Button"}, {"text", "Got it"}})}}));
-     }, "f"},
-    {"ObjectText", [](F& f) {
-         // The world's label panel: made from its template and set as world objects set it.
-         const SceneObject* prototype = Resources::LoadTemplate("ObjectText");
-         ASSERT_NE(prototype, nullptr);
-         SceneObject& panel = Scene::Instantiate(*prototype, &f.CanvasObject());
-         panel.SetName("label");
-         panel.GetComponentInChildren<UIText>()->text = "Bob the Baker";
-         auto* icon = panel.GetComponentInChildren<UIImage>();
-         icon->sprite = Sprite::Whole(Loader::cache["sun.png"].GetTexture());
-         icon->enabled = true;
-         auto* bar = panel.GetComponentInChildren<ProgressBar>();
-         bar->contentNode->GetComponent<UIImage>()->enabled = true;
-         bar->valueNode->GetComponent<UIImage>()->enabled = true;
-         bar->Set({"value"}, 0, -1, Value(int32_t{40}));
-         bar->valueNode->GetComponentInChildren<UIText>(Inactive::Skip)->text = "40";
-     }, "label"},
+    { "Panel",
+        [](F& f) {
+            f.Send("p",
+                M({ { "type", "Panel" },
+                    { "t",
+                        M({ { "type", "Text" }, { "text", "A panel holds its children where they say" },
+                            { "width", 520.0f }, { "align", "lt" }, { "x", 40.0f }, { "y", -40.0f } }) },
+                    { "b",
+                        M({ { "type", "Button" }, { "text", "OK" }, { "width", 240.0f }, { "align", "rb" },
+                            { "x", -40.0f }, { "y", 40.0f } }) } }));
+        },
+        "p" },
+    { "Column",
+        [](F& f) {
+            f.Send("c",
+                M({ { "type", "Column" }, { "a", M({ { "type", "Text" }, { "text", "First line" } }) },
+                    { "b", M({ { "type", "Text" }, { "text", "Second line, a little longer" } }) },
+                    { "c", M({ { "type", "Button" }, { "text", "Continue" } }) } }));
+        },
+        "c" },
+    { "Row",
+        [](F& f) {
+            f.Send("r",
+                M({ { "type", "Row" }, { "a", M({ { "type", "Button" }, { "text", "Yes" }, { "width", 280.0f } }) },
+                    { "b", M({ { "type", "Button" }, { "text", "No" }, { "width", 280.0f } }) },
+                    { "c", M({ { "type", "Button" }, { "text", "Later" }, { "width", 280.0f } }) } }));
+        },
+        "r" },
+    { "Grid",
+        [](F& f) {
+            ValueMap grid { { "type", "Grid" } };
+            const char* pics[] = { "sun.png", "sea.png", "leaf.png", "sea.png", "leaf.png", "sun.png" };
+            for (int i = 0; i < 6; ++i)
+                grid.Put("i" + std::to_string(i),
+                    M({ { "type", "Panel" }, { "pic", M({ { "type", "Image" }, { "image", pics[i] } }) } }));
+            f.Send("g", grid);
+        },
+        "g" },
+    { "Text",
+        [](F& f) {
+            f.Send("t",
+                M({ { "type", "Text" },
+                    { "text", "Texts wrap at their width and grow downwards when they need more lines." } }));
+        },
+        "t" },
+    { "Button",
+        [](F& f) {
+            f.Send("b", M({ { "type", "Button" }, { "text", "Play" } }));
+        },
+        "b" },
+    { "Input",
+        [](F& f) {
+            f.Send("c",
+                M({ { "type", "Column" }, { "name", M({ { "type", "Input" }, { "placeholder", "Your name" } }) },
+                    { "pass",
+                        M({ { "type", "Input" }, { "placeholder", "Password" }, { "hide", int32_t { 1 } },
+                            { "text", "secret" } }) } }));
+        },
+        "c" },
+    { "Number",
+        [](F& f) {
+            f.Send("n", M({ { "type", "Number" }, { "text", "18" } }));
+        },
+        "n" },
+    { "Menu",
+        [](F& f) {
+            f.Send("m",
+                M({ { "type", "Menu" }, { "text", "Settings" }, { "back", int32_t { 1 } },
+                    { "a", M({ { "type", "Text" }, { "text", "Music volume" } }) },
+                    { "v", M({ { "type", "Progress" }, { "value", int32_t { 70 } }, { "text", "70 %" } }) },
+                    { "ok", M({ { "type", "Button" }, { "text", "Save" } }) } }));
+        },
+        "m" },
+    { "Dropdown",
+        [](F& f) {
+            f.Send("d",
+                M({ { "type", "Dropdown" },
+                    { "list", M({ { "eu", "Europe" }, { "us", "America" }, { "as", "Asia" } }) }, { "sel", "us" } }));
+        },
+        "d" },
+    { "DropdownOpen",
+        [](F& f) {
+            f.Send("d",
+                M({ { "type", "Dropdown" },
+                    { "list", M({ { "eu", "Europe" }, { "us", "America" }, { "as", "Asia" } }) }, { "align", "t" },
+                    { "y", -200.0f } }));
+            f.Click(*f.Find("d"));
+        },
+        "d" },
+    { "ImageDropdown",
+        [](F& f) {
+            f.Send("d",
+                M({ { "type", "ImageDropdown" },
+                    { "images", M({ { "sun", "sun.png" }, { "sea", "sea.png" }, { "leaf", "leaf.png" } }) },
+                    { "sel", "sea" } }));
+        },
+        "d" },
+    { "Progress",
+        [](F& f) {
+            f.Send("p", M({ { "type", "Progress" }, { "value", int32_t { 65 } }, { "text", "65 %" } }));
+        },
+        "p" },
+    { "Image",
+        [](F& f) {
+            f.Send("i", M({ { "type", "Image" }, { "image", "sun.png" } }));
+        },
+        "i" },
+    { "Stack",
+        [](F& f) {
+            f.Send("s",
+                M({ { "type", "Stack" },
+                    { "t", M({ { "type", "Text" }, { "text", "A stack takes its content's size" } }) },
+                    { "b", M({ { "type", "Button" }, { "text", "Fine" } }) } }));
+        },
+        "s" },
+    { "List",
+        [](F& f) {
+            ValueMap list { { "type", "List" }, { "height", 600.0f } };
+            for (int i = 1; i <= 12; ++i)
+                list.Put("m" + std::to_string(i),
+                    M({ { "type", "Text" }, { "text", "Message number " + std::to_string(i) } }));
+            f.Send("l", list);
+        },
+        "l" },
+    { "Fit",
+        [](F& f) {
+            f.Send("f",
+                M({ { "type", "Fit" },
+                    { "t",
+                        M({ { "type", "Text" },
+                            { "text",
+                                "The panel follows the height of its content, up to the height the server "
+                                "allows." } }) },
+                    { "b", M({ { "type", "Button" }, { "text", "Got it" } }) } }));
+        },
+        "f" },
+    { "ObjectText",
+        [](F& f) {
+            // The world's label panel: made from its template and set as world objects set it.
+            const SceneObject* prototype = Resources::LoadTemplate("ObjectText");
+            ASSERT_NE(prototype, nullptr);
+            SceneObject& panel = Scene::Instantiate(*prototype, &f.CanvasObject());
+            panel.SetName("label");
+            panel.GetComponentInChildren<UIText>()->text = "Bob the Baker";
+            auto* icon = panel.GetComponentInChildren<UIImage>();
+            icon->sprite = Sprite::Whole(Loader::cache["sun.png"].GetTexture());
+            icon->enabled = true;
+            auto* bar = panel.GetComponentInChildren<ProgressBar>();
+            bar->contentNode->GetComponent<UIImage>()->enabled = true;
+            bar->valueNode->GetComponent<UIImage>()->enabled = true;
+            bar->Set({ "value" }, 0, -1, Value(int32_t { 40 }));
+            bar->valueNode->GetComponentInChildren<UIText>(Inactive::Skip)->text = "40";
+        },
+        "label" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Flat, TemplateShotsTest, ::testing::ValuesIn(kShots),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace norvash
