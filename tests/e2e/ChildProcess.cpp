@@ -1,6 +1,9 @@
 #include "tests/e2e/ChildProcess.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -100,9 +103,34 @@ bool WaitForText(const fs::path& file, bool (*pred)(const std::string&), std::ch
     return true;
 }
 
+namespace {
+
+fs::path RunFolder()
+{
+    return fs::temp_directory_path() / ("norvash-e2e-" + std::to_string(::getpid()));
+}
+
+// The test folders (logs, screenshots, settings) go when every test has passed, and stay for a
+// look when one has failed.
+class RunFolderCleanup : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::error_code ec;
+        if (::testing::UnitTest::GetInstance()->Passed())
+            fs::remove_all(RunFolder(), ec);
+        else if (fs::exists(RunFolder(), ec))
+            std::printf("The logs and screenshots of this run are in %s\n", RunFolder().c_str());
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const cleanup = ::testing::AddGlobalTestEnvironment(new RunFolderCleanup);
+
+} // namespace
+
 fs::path TestFolder(const std::string& name)
 {
-    fs::path folder = fs::temp_directory_path() / ("norvash-e2e-" + std::to_string(::getpid())) / name;
+    fs::path folder = RunFolder() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
