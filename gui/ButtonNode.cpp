@@ -2,6 +2,7 @@
 
 #include "core/Main.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/input/Input.h"
 #include "engine/loop/Time.h"
 #include "engine/scene/SceneObject.h"
 
@@ -49,6 +50,13 @@ void ButtonNode::Update()
 {
     if (!isPressed)
         return;
+    // A press can end without a click and without leaving the node: a drag that a scroll view
+    // took over ends with the pointer released over the button. Such a press is over, and must
+    // not turn into a hold after the user has let go.
+    if (!Input::PointerHeld()) {
+        isPressed = false;
+        return;
+    }
     pressTime += Time::DeltaTime();
     if (pressTime >= kHoldSeconds) {
         OnHold();
