@@ -53,12 +53,15 @@ void ClientScene::Build()
     Camera& camera = cameraObject.AddComponent<Camera>();
     camera.MakeMain();
 
-    // The canvas: its own object carries the root node, whose children are the top-level nodes.
+    // The canvas: its own object carries the root node. The top-level nodes live in a content
+    // object of their own, so that no message can reach the loading screen beside it.
     SceneObject& canvasObject = Scene::CreateObject("Canvas");
     Stretch(canvasObject);
     Canvas& canvas = canvasObject.AddComponent<Canvas>();
     GUINode& root = canvasObject.AddComponent<GUINode>();
-    root.contentNode = Handle<SceneObject>(&canvasObject);
+    SceneObject& nodes = canvasObject.AddChild("Nodes");
+    Stretch(nodes);
+    root.contentNode = Handle<SceneObject>(&nodes);
 
     // The loading screen covers the canvas and keeps itself above the nodes the server adds.
     SceneObject& loadingObject = canvasObject.AddChild("LoadingScreen");

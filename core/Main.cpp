@@ -197,9 +197,10 @@ void Main::HandleGui(InPacket& packet)
             root->Set(names, 0, index, value);
 }
 
-void Main::ChangeGUI(const std::string& id, Value value)
+void Main::ChangeGUI(const std::string& id, Value value, LogValue logValue)
 {
-    Log::Info("ChangeGUI " + id + " " + value.ToString());
+    if (Log::IsEnabled())
+        Log::Info("ChangeGUI " + id + " " + (logValue == LogValue::Hidden ? "<hidden>" : value.ToString()));
     uiChange.Put(id, std::move(value));
 }
 

@@ -24,6 +24,9 @@ class LoadingScreen;
 class Material;
 class SceneObject;
 
+// Whether a value may be written to the log (a typed password may not).
+enum class LogValue { Shown, Hidden };
+
 // The client's one controller, on one object of the only scene. When it wakes it initialises
 // the settings, shows the loading screen, opens the link to the game server and sends the init
 // message. Every received packet goes through OnPacket, which handles the message itself or
@@ -68,8 +71,8 @@ public:
     Routine Quit();
 
     // Records a GUI change for the next flush: the node id plus its event suffix, and the value
-    // (absent for a click).
-    void ChangeGUI(const std::string& id, Value value);
+    // (absent for a click). A hidden value is logged as "<hidden>".
+    void ChangeGUI(const std::string& id, Value value, LogValue logValue = LogValue::Shown);
     // Sends every pending GUI change, in first-recorded order, and restarts the flush clock.
     void SendUI();
     void Key(KeyCode key, bool isPress);

@@ -51,8 +51,11 @@ void InputNode::OnChange()
 {
     SceneObject* object = Live(valueNode);
     InputField* field = object ? object->GetComponent<InputField>() : nullptr;
-    if (field && Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".text", Value(field->Text()));
+    if (field && Main::instance) {
+        // A password goes to the server as typed but never into the log.
+        bool secret = field->contentType == InputField::ContentType::Password;
+        Main::instance->ChangeGUI(GetId() + ".text", Value(field->Text()), secret ? LogValue::Hidden : LogValue::Shown);
+    }
 }
 
 } // namespace norvash

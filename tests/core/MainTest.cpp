@@ -75,6 +75,16 @@ TEST_F(MainTest, GuiMessagesReachTheRootNodeWithAndWithoutIndexAndValue)
     EXPECT_TRUE(Logged("GUINode.Set menu 0 2 x"));
 }
 
+TEST_F(MainTest, TheLoadingScreenIsOutOfTheServersReach)
+{
+    StartAndReadInit();
+    peer->Send(Gui("LoadingScreen"));
+    peer->Send(Gui("Nodes"));
+    RunFrames(2);
+    EXPECT_TRUE(Main::instance->loadingScreen) << "no GUI message can destroy it";
+    EXPECT_FALSE(FrameLoop::QuitRequested());
+}
+
 TEST_F(MainTest, PrefKeyClearCacheAndUrlAreHandledByMain)
 {
     StartAndReadInit();

@@ -146,6 +146,8 @@ TEST_F(GuiKindsTest, InputTakesTextPlaceholderHideAndFocus)
     Type("5");
     Key(KeyCode::Return);
     EXPECT_EQ(Reports(), (std::vector<Report> { { "in.text", Value("12345") } }));
+    EXPECT_TRUE(Logged("ChangeGUI in.text <hidden>")) << "a password reaches the server but not the log";
+    EXPECT_FALSE(LoggedPrefix("ChangeGUI in.text 12345"));
 }
 
 TEST_F(GuiKindsTest, TextAndColourOnLabels)

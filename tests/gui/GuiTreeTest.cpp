@@ -128,7 +128,7 @@ TEST_F(GuiTreeTest, DestroyAndReplaceInOneFrameReachTheNewNode)
     Queue("a.y", Value(2.0f));
     Flush();
     int named = 0;
-    for (const auto& c : CanvasObject().Children())
+    for (const auto& c : CanvasObject().GetComponent<GUINode>()->contentNode->Children())
         named += c->Name() == "a";
     EXPECT_EQ(named, 1);
     EXPECT_EQ(RectOf("a").anchoredPosition, Vec2(1, 2));
@@ -271,6 +271,9 @@ TEST_P(GuiErrorTest, EndsTheLink)
 {
     for (const auto& [path, value] : GetParam().setup)
         Send(path, value);
+    // A panel holds its children itself; one of them carries no node.
+    if (std::string(GetParam().name) == "PathIntoAPlainObject")
+        Find("p")->AddChild("plain").GetRect();
     ASSERT_FALSE(LoggedPrefix("error: ")) << "the setup is sound";
     if (GetParam().value.IsNull())
         SendPath(GetParam().path);
@@ -296,7 +299,7 @@ const ErrorCase kErrors[] = {
     { "CalignWithoutValue", { { "c", Of("Column") } }, "c.calign", Value() },
     { "ImageOfWrongKind", { { "p", Of("Panel") } }, "p.image", Value(int32_t { 1 }) },
     { "ImageWithoutValueObject", { { "c", Of("Column") } }, "c.image", Value("a.png") },
-    { "PathIntoAPlainObject", {}, "LoadingScreen.x", Value(1.0f) },
+    { "PathIntoAPlainObject", { { "p", Of("Panel") } }, "p.plain.x", Value(1.0f) },
     { "CreationWithoutType", {}, "a", Value(ValueMap { { "x", 1.0f } }) },
     { "CreationUnderANodeWithoutContent", { { "t", Of("Text") } }, "t.a", Value(Of("Panel")) },
 };
