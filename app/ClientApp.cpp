@@ -30,8 +30,7 @@ class ExitTimer : public FrameService {
 public:
     explicit ExitTimer(double at)
         : at_(at)
-    {
-    }
+    { }
     void OnFrameEnd() override
     {
         if (Time::RealTime() >= at_)
@@ -53,8 +52,8 @@ std::optional<std::filesystem::path> FindResources(const ClientOptions& options,
     fs::path exe = fs::canonical("/proc/self/exe", ec);
     if (ec)
         exe = fs::absolute(argv0);
-    for (const fs::path& candidate : {exe.parent_path().parent_path() / "resources", exe.parent_path() / "resources",
-                                      exe.parent_path().parent_path() / "share" / "norvash" / "resources"})
+    for (const fs::path& candidate : { exe.parent_path().parent_path() / "resources", exe.parent_path() / "resources",
+             exe.parent_path().parent_path() / "share" / "norvash" / "resources" })
         if (fs::is_directory(candidate / "Flat", ec) || fs::exists(candidate / "Loading.spr", ec))
             return candidate;
     return std::nullopt;
@@ -79,8 +78,9 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
 
     auto resources = FindResources(options, argv0);
     if (!resources)
-        return Fail(options.resourcesDir ? "no resources folder at " + *options.resourcesDir
-                                         : "the built-in resources are missing (build the client, or pass --resources DIR)");
+        return Fail(options.resourcesDir
+                ? "no resources folder at " + *options.resourcesDir
+                : "the built-in resources are missing (build the client, or pass --resources DIR)");
     Resources::SetRoot(*resources);
 
     if (options.dataDir) {
@@ -100,17 +100,18 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     PlatformOptions platformOptions;
     platformOptions.headless = options.headless;
     if (options.size)
-        platformOptions.screenSize = Vec2(static_cast<float>(options.size->first), static_cast<float>(options.size->second));
+        platformOptions.screenSize
+            = Vec2(static_cast<float>(options.size->first), static_cast<float>(options.size->second));
     platformOptions.fixedStep = options.fixedStep;
     platformOptions.inputScript = options.inputScript.value_or("");
     for (const auto& shot : options.screenshots)
-        platformOptions.screenshots.push_back({shot.time, shot.file});
+        platformOptions.screenshots.push_back({ shot.time, shot.file });
     std::string error;
     std::unique_ptr<SdlPlatform> platform = SdlPlatform::Create(platformOptions, error);
     if (!platform)
         return Fail(error);
     // The colour of the world where nothing is drawn: the GUI's darkest tone.
-    platform->SetClearColor(Color{0.07f, 0.08f, 0.11f, 1});
+    platform->SetClearColor(Color { 0.07f, 0.08f, 0.11f, 1 });
     Vec2 screen = platform->ScreenSize();
     DeviceInfo::SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
 

@@ -27,12 +27,13 @@ bool ParseInt(const std::string& text, long& out)
 std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, const char* const* argv)
 {
     ClientOptions o;
-    CLI::App app{"Norvash: the thin client of a server-run 2D online game.", "norvash"};
+    CLI::App app { "Norvash: the thin client of a server-run 2D online game.", "norvash" };
     app.set_version_flag("--version", std::string(NORVASH_VERSION));
 
     std::string server, size, fixedStep, exitAfter;
     std::vector<std::string> screenshots;
-    app.add_option("--server", server, "Connect to HOST:PORT instead of the stored game server")->type_name("HOST:PORT");
+    app.add_option("--server", server, "Connect to HOST:PORT instead of the stored game server")
+        ->type_name("HOST:PORT");
     app.add_option("--assets", o.assetsUrl, "Base URL of the asset server")->type_name("URL");
     app.add_option("--data-dir", o.dataDir, "Folder of the settings and the device identifier")->type_name("DIR");
     app.add_option("--resources", o.resourcesDir, "Folder of the built-in resources")->type_name("DIR");
@@ -52,19 +53,19 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        return Exit{0, app.help()};
+        return Exit { 0, app.help() };
     } catch (const CLI::CallForVersion&) {
-        return Exit{0, std::string(NORVASH_VERSION) + "\n"};
+        return Exit { 0, std::string(NORVASH_VERSION) + "\n" };
     } catch (const CLI::ParseError& e) {
-        return Exit{2, std::string("norvash: ") + e.what() + "\n"};
+        return Exit { 2, std::string("norvash: ") + e.what() + "\n" };
     }
-    auto bad = [](const std::string& what) { return Exit{2, "norvash: " + what + "\n"}; };
+    auto bad = [](const std::string& what) { return Exit { 2, "norvash: " + what + "\n" }; };
 
     if (!server.empty()) {
         size_t colon = server.rfind(':');
         long port = 0;
-        if (colon == std::string::npos || colon == 0 || !ParseInt(server.substr(colon + 1), port) || port < 1 ||
-            port > 65535)
+        if (colon == std::string::npos || colon == 0 || !ParseInt(server.substr(colon + 1), port) || port < 1
+            || port > 65535)
             return bad("--server needs HOST:PORT with a port from 1 to 65535, not '" + server + "'");
         o.serverHost = server.substr(0, colon);
         o.serverPort = static_cast<uint16_t>(port);
@@ -72,10 +73,10 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
     if (!size.empty()) {
         size_t x = size.find('x');
         long w = 0, h = 0;
-        if (x == std::string::npos || !ParseInt(size.substr(0, x), w) || !ParseInt(size.substr(x + 1), h) || w < 16 ||
-            h < 16 || w > 16384 || h > 16384)
+        if (x == std::string::npos || !ParseInt(size.substr(0, x), w) || !ParseInt(size.substr(x + 1), h) || w < 16
+            || h < 16 || w > 16384 || h > 16384)
             return bad("--size needs WxH in pixels (16 to 16384 each), not '" + size + "'");
-        o.size = {static_cast<int>(w), static_cast<int>(h)};
+        o.size = { static_cast<int>(w), static_cast<int>(h) };
     }
     if (!fixedStep.empty()) {
         double step = 0;
@@ -94,7 +95,7 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
         double t = 0;
         if (colon == std::string::npos || !ParseNumber(s.substr(0, colon), t) || t < 0 || colon + 1 == s.size())
             return bad("--screenshot needs T:FILE, not '" + s + "'");
-        o.screenshots.push_back({t, s.substr(colon + 1)});
+        o.screenshots.push_back({ t, s.substr(colon + 1) });
     }
     return o;
 }

@@ -6,17 +6,17 @@
 #include "assets/SpritePlayerImage.h"
 #include "assets/SpritePlayerRenderer.h"
 #include "core/Main.h"
+#include "engine/audio/AudioComponents.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderComponents.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIImage.h"
+#include "engine/ui/UiComponents.h"
 #include "gui/GUINode.h"
 #include "gui/GuiComponents.h"
-#include "engine/render/RenderComponents.h"
-#include "engine/audio/AudioComponents.h"
-#include "engine/ui/UiComponents.h"
 #include "settings/PropsImpl.h"
 
 namespace norvash {
@@ -26,11 +26,11 @@ namespace {
 void Stretch(SceneObject& object)
 {
     Rect& rect = object.GetRect();
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
-    rect.pivot = {0.5f, 0.5f};
-    rect.anchoredPosition = {0, 0};
-    rect.sizeDelta = {0, 0};
+    rect.anchorMin = { 0, 0 };
+    rect.anchorMax = { 1, 1 };
+    rect.pivot = { 0.5f, 0.5f };
+    rect.anchoredPosition = { 0, 0 };
+    rect.sizeDelta = { 0, 0 };
 }
 
 } // namespace
@@ -49,7 +49,7 @@ void ClientScene::Build()
 {
     // The world camera looks along +z from its fixed distance.
     SceneObject& cameraObject = Scene::CreateObject("WorldCamera");
-    cameraObject.transform.localPosition = {0, 0, PropsImpl::cameraDistance};
+    cameraObject.transform.localPosition = { 0, 0, PropsImpl::cameraDistance };
     Camera& camera = cameraObject.AddComponent<Camera>();
     camera.MakeMain();
 
@@ -67,9 +67,9 @@ void ClientScene::Build()
     SceneObject& loadingObject = canvasObject.AddChild("LoadingScreen");
     Stretch(loadingObject);
     UIImage& backdrop = loadingObject.AddComponent<UIImage>();
-    backdrop.color = Color{0.07f, 0.08f, 0.11f, 1};
+    backdrop.color = Color { 0.07f, 0.08f, 0.11f, 1 };
     SceneObject& spinnerObject = loadingObject.AddChild("Animation");
-    spinnerObject.GetRect().sizeDelta = {256, 256};
+    spinnerObject.GetRect().sizeDelta = { 256, 256 };
     UIImage& spinnerImage = spinnerObject.AddComponent<UIImage>();
     spinnerImage.preserveAspect = true;
     auto& fg = spinnerObject.AddComponent<SpritePlayerImage>();

@@ -13,12 +13,12 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutRebuilder.h"
+#include "gui/GUINode.h"
 #include "net/PacketType.h"
 #include "net/TCP.h"
 #include "settings/Notification.h"
 #include "settings/Props.h"
 #include "settings/PropsImpl.h"
-#include "gui/GUINode.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -78,12 +78,12 @@ void Main::StartUp()
             host = storedHost.IsNull() ? std::optional<std::string>() : storedHost.As<std::string>();
             const int32_t storedPort = Props::Get("port", Value()).As<int32_t>();
             if (storedPort < 1 || storedPort > 65535)
-                throw std::runtime_error("The setting port holds " + std::to_string(storedPort) +
-                                         ", which is not a port (1 to 65535)");
+                throw std::runtime_error(
+                    "The setting port holds " + std::to_string(storedPort) + ", which is not a port (1 to 65535)");
             port = static_cast<uint16_t>(storedPort);
         }
-        conn = TCP::CreateConnection(host.value_or(""), port,
-                                     [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); });
+        conn = TCP::CreateConnection(
+            host.value_or(""), port, [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); });
         OutPacket init(PacketType::init);
         ValueMap map = PropsImpl::Get();
         for (const auto& entry : map)
@@ -235,7 +235,10 @@ void Main::AddUIRebuild(SceneObject& rect)
         uiRebuild.push_back(h);
 }
 
-bool Main::IsPointerFocusedInputField() { return InputField::IsAnyFocused(); }
+bool Main::IsPointerFocusedInputField()
+{
+    return InputField::IsAnyFocused();
+}
 
 void Main::Update()
 {

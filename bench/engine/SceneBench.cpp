@@ -22,7 +22,10 @@ public:
     void Update() override { benchmark::DoNotOptimize(++ticks); }
 };
 
-void Register() { ComponentRegistry::Register<Counter>("Counter").Field("ticks", &Counter::ticks).Field("target", &Counter::target); }
+void Register()
+{
+    ComponentRegistry::Register<Counter>("Counter").Field("ticks", &Counter::ticks).Field("target", &Counter::target);
+}
 
 // A template of 20 objects: a root with 19 children, each with one component pointing at its
 // neighbour.
@@ -32,8 +35,9 @@ std::string TwentyObjectTemplate()
     for (int i = 0; i < 19; ++i) {
         if (i)
             children += ",";
-        children += R"({"name": "c)" + std::to_string(i) + R"(", "rect": {"size": [10, 10]}, "components": [{"type": "Counter", "target": "../c)" +
-                    std::to_string((i + 1) % 19) + R"("}]})";
+        children += R"({"name": "c)" + std::to_string(i)
+            + R"(", "rect": {"size": [10, 10]}, "components": [{"type": "Counter", "target": "../c)"
+            + std::to_string((i + 1) % 19) + R"("}]})";
     }
     return R"({"name": "root", "components": [{"type": "Counter"}], "children": [)" + children + "]}";
 }
@@ -51,7 +55,8 @@ void BM_InstantiateTemplate(benchmark::State& state)
         Scene::FlushDestroyed();
         state.ResumeTiming();
     }
-    state.counters["ns_per_object"] = benchmark::Counter(20 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"]
+        = benchmark::Counter(20 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Scene::Clear();
 }
 BENCHMARK(BM_InstantiateTemplate);
@@ -76,7 +81,8 @@ void BM_InstantiateBaseline(benchmark::State& state)
         }
         benchmark::DoNotOptimize(root);
     }
-    state.counters["ns_per_object"] = benchmark::Counter(20 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"]
+        = benchmark::Counter(20 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InstantiateBaseline);
 
@@ -92,7 +98,8 @@ void BM_FrameOf10000Components(benchmark::State& state)
     }
     for (auto _ : state)
         FrameLoop::RunFrame();
-    state.counters["ns_per_component"] = benchmark::Counter(10000.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"]
+        = benchmark::Counter(10000.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Scene::Clear();
 }
 BENCHMARK(BM_FrameOf10000Components);
@@ -106,7 +113,8 @@ void BM_VirtualCallLoop10000(benchmark::State& state)
     for (auto _ : state)
         for (auto& c : components)
             c->Update();
-    state.counters["ns_per_component"] = benchmark::Counter(10000.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"]
+        = benchmark::Counter(10000.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VirtualCallLoop10000);
 

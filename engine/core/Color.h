@@ -14,9 +14,9 @@ struct Color {
 
     constexpr bool operator==(const Color&) const = default;
 
-    static constexpr Color White() { return {1, 1, 1, 1}; }
-    static constexpr Color Black() { return {0, 0, 0, 1}; }
-    static constexpr Color Clear() { return {0, 0, 0, 0}; }
+    static constexpr Color White() { return { 1, 1, 1, 1 }; }
+    static constexpr Color Black() { return { 0, 0, 0, 1 }; }
+    static constexpr Color Clear() { return { 0, 0, 0, 0 }; }
 
     // Parses an HTML colour string: "#" and 3, 4, 6 or 8 hexadecimal digits (the short forms
     // double each digit, no alpha means opaque), or one of the colour names listed in

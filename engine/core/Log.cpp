@@ -38,7 +38,10 @@ Log::Sink& CurrentSink()
 
 } // namespace
 
-void Log::SetSink(Sink sink) { CurrentSink() = std::move(sink); }
+void Log::SetSink(Sink sink)
+{
+    CurrentSink() = std::move(sink);
+}
 
 bool Log::SetFile(const std::string& path)
 {

@@ -11,10 +11,10 @@ struct RectF {
     float width = 0;
     float height = 0;
 
-    constexpr Vec2 Min() const { return {x, y}; }
-    constexpr Vec2 Max() const { return {x + width, y + height}; }
-    constexpr Vec2 Size() const { return {width, height}; }
-    constexpr Vec2 Center() const { return {x + width / 2, y + height / 2}; }
+    constexpr Vec2 Min() const { return { x, y }; }
+    constexpr Vec2 Max() const { return { x + width, y + height }; }
+    constexpr Vec2 Size() const { return { width, height }; }
+    constexpr Vec2 Center() const { return { x + width / 2, y + height / 2 }; }
     constexpr bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
     constexpr bool operator==(const RectF&) const = default;
 };

@@ -26,7 +26,10 @@ void FrameLoop::AddService(FrameService* service)
         services_.push_back(service);
 }
 
-void FrameLoop::RemoveService(FrameService* service) { std::erase(services_, service); }
+void FrameLoop::RemoveService(FrameService* service)
+{
+    std::erase(services_, service);
+}
 
 void FrameLoop::RunFrame()
 {

@@ -24,9 +24,9 @@ class FrameService {
 public:
     virtual ~FrameService() = default;
     // After the platform's events, before the per-frame hooks.
-    virtual void OnFrameStart() {}
+    virtual void OnFrameStart() { }
     // After drawing.
-    virtual void OnFrameEnd() {}
+    virtual void OnFrameEnd() { }
 };
 
 } // namespace norvash

@@ -3,8 +3,8 @@
 #include <coroutine>
 #include <exception>
 #include <memory>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norvash {
@@ -38,15 +38,14 @@ public:
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() {}
+        void return_void() { }
         void unhandled_exception() { exception = std::current_exception(); }
     };
     using Handle = std::coroutine_handle<promise_type>;
 
     Routine(Routine&& other) noexcept
         : handle_(std::exchange(other.handle_, {}))
-    {
-    }
+    { }
     Routine& operator=(Routine&& other) noexcept
     {
         if (this != &other) {
@@ -65,14 +64,13 @@ public:
     // Awaiting a routine starts it on the awaiting routine's component and waits for its end.
     bool await_ready() const noexcept { return false; }
     bool await_suspend(Handle awaiting);
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     friend class Routines;
     explicit Routine(Handle handle)
         : handle_(handle)
-    {
-    }
+    { }
     Handle Release() { return std::exchange(handle_, {}); }
     Handle handle_;
 };
@@ -86,14 +84,13 @@ public:
 
     bool await_ready() const noexcept { return Done(); }
     void await_suspend(Routine::Handle awaiting) const;
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     friend class Routines;
     explicit RoutineHandle(std::weak_ptr<RoutineRecord> record)
         : record_(std::move(record))
-    {
-    }
+    { }
     std::weak_ptr<RoutineRecord> record_;
 };
 
@@ -101,20 +98,20 @@ struct WaitSeconds {
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle awaiting) const;
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 struct WaitRealSeconds {
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle awaiting) const;
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle awaiting) const;
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 // The scheduler of all running routines.

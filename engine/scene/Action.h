@@ -24,8 +24,7 @@ public:
     Action() = default;
     Action(const Action& other)
         : bindings(other.bindings)
-    {
-    }
+    { }
     Action& operator=(const Action& other)
     {
         bindings = other.bindings;

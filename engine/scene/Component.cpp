@@ -5,13 +5,25 @@
 
 namespace norvash {
 
-Component::~Component() { Routines::StopOwnedBy(this); }
+Component::~Component()
+{
+    Routines::StopOwnedBy(this);
+}
 
-bool Component::IsActiveAndEnabled() const { return enabled && object_ && object_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const
+{
+    return enabled && object_ && object_->ActiveInHierarchy();
+}
 
-RoutineHandle Component::StartRoutine(Routine routine) { return Routines::Start(*this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine)
+{
+    return Routines::Start(*this, std::move(routine));
+}
 
-void Component::StopAllRoutines() { Routines::StopOwnedBy(this); }
+void Component::StopAllRoutines()
+{
+    Routines::StopOwnedBy(this);
+}
 
 void Component::Destroy()
 {

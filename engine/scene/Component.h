@@ -21,8 +21,7 @@ public:
     Component(const Component& other)
         : Tracked(other)
         , enabled(other.enabled)
-    {
-    }
+    { }
     Component& operator=(const Component&) = delete;
     ~Component() override;
 
@@ -41,10 +40,10 @@ public:
     // Destroys this component at the end of the frame.
     void Destroy();
 
-    virtual void Awake() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnDestroy() {}
+    virtual void Awake() { }
+    virtual void Update() { }
+    virtual void LateUpdate() { }
+    virtual void OnDestroy() { }
 
 private:
     friend class SceneObject;

@@ -43,13 +43,13 @@ std::pair<ComponentType*, bool> ComponentRegistry::Add(std::string name, const s
 {
     Registry& r = TheRegistry();
     if (auto it = r.byType.find(type); it != r.byType.end())
-        return {it->second, false};
+        return { it->second, false };
     ComponentType& t = r.types.emplace_back();
     t.name = name;
     t.type = type;
     r.byName[name] = &t;
     r.byType[type] = &t;
-    return {&t, true};
+    return { &t, true };
 }
 
 const ComponentType* ComponentRegistry::Find(std::string_view name)

@@ -50,27 +50,21 @@ struct ComponentType {
 // static initialiser is lost by the linker; registering a kind twice keeps the first.
 class ComponentRegistry {
 public:
-    template <class T>
-    class Builder {
+    template <class T> class Builder {
     public:
         explicit Builder(ComponentType* type)
             : type_(type)
-        {
-        }
-        template <class Owner, class V>
-        Builder& Field(std::string name, V Owner::*member);
-        template <class Owner>
-        Builder& Method(std::string name, void (Owner::*method)());
+        { }
+        template <class Owner, class V> Builder& Field(std::string name, V Owner::*member);
+        template <class Owner> Builder& Method(std::string name, void (Owner::*method)());
         // Takes over the fields and methods registered for a base kind.
-        template <class Base>
-        Builder& Inherit();
+        template <class Base> Builder& Inherit();
 
     private:
         ComponentType* type_;
     };
 
-    template <class T>
-    static Builder<T> Register(std::string name)
+    template <class T> static Builder<T> Register(std::string name)
     {
         static_assert(std::is_base_of_v<Component, T>);
         auto [type, fresh] = Add(std::move(name), typeid(T));

@@ -21,60 +21,53 @@ namespace norvash {
 // How a field type reads from a template's JSON and is remapped on a copy. Specialise it for
 // new field types next to the type (the render and UI layers do so for sprites, fonts and
 // their enums). Read throws TemplateError (through reader.Fail) for a value of the wrong kind.
-template <class T, class = void>
-struct FieldCodec;
+template <class T, class = void> struct FieldCodec;
 
 // Enums list their names once: specialise EnumNames<E> with a static constexpr array of
 // std::pair<std::string_view, E> named values, and the field reads from those names.
-template <class E>
-struct EnumNames;
+template <class E> struct EnumNames;
 
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+template <class T> struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void Read(const nlohmann::json& j, T& out, TemplateReader& reader)
     {
         if (!j.is_number() || (std::is_integral_v<T> && !j.is_number_integer()))
             reader.Fail(std::is_integral_v<T> ? "expected an integer" : "expected a number");
         out = j.get<T>();
     }
-    static void Remap(T&, const RemapTable&) {}
+    static void Remap(T&, const RemapTable&) { }
 };
 
-template <>
-struct FieldCodec<bool> {
+template <> struct FieldCodec<bool> {
     static void Read(const nlohmann::json& j, bool& out, TemplateReader& reader)
     {
         if (!j.is_boolean())
             reader.Fail("expected true or false");
         out = j.get<bool>();
     }
-    static void Remap(bool&, const RemapTable&) {}
+    static void Remap(bool&, const RemapTable&) { }
 };
 
-template <>
-struct FieldCodec<std::string> {
+template <> struct FieldCodec<std::string> {
     static void Read(const nlohmann::json& j, std::string& out, TemplateReader& reader)
     {
         if (!j.is_string())
             reader.Fail("expected a string");
         out = j.get<std::string>();
     }
-    static void Remap(std::string&, const RemapTable&) {}
+    static void Remap(std::string&, const RemapTable&) { }
 };
 
-template <>
-struct FieldCodec<Vec2> {
+template <> struct FieldCodec<Vec2> {
     static void Read(const nlohmann::json& j, Vec2& out, TemplateReader& reader)
     {
         if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
             reader.Fail("expected [x, y]");
-        out = {j[0].get<float>(), j[1].get<float>()};
+        out = { j[0].get<float>(), j[1].get<float>() };
     }
-    static void Remap(Vec2&, const RemapTable&) {}
+    static void Remap(Vec2&, const RemapTable&) { }
 };
 
-template <>
-struct FieldCodec<Vec3> {
+template <> struct FieldCodec<Vec3> {
     static void Read(const nlohmann::json& j, Vec3& out, TemplateReader& reader)
     {
         if (!j.is_array() || (j.size() != 2 && j.size() != 3))
@@ -82,13 +75,12 @@ struct FieldCodec<Vec3> {
         for (const auto& v : j)
             if (!v.is_number())
                 reader.Fail("expected [x, y, z]");
-        out = {j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f};
+        out = { j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f };
     }
-    static void Remap(Vec3&, const RemapTable&) {}
+    static void Remap(Vec3&, const RemapTable&) { }
 };
 
-template <>
-struct FieldCodec<Color> {
+template <> struct FieldCodec<Color> {
     static void Read(const nlohmann::json& j, Color& out, TemplateReader& reader)
     {
         if (j.is_string()) {
@@ -100,13 +92,12 @@ struct FieldCodec<Color> {
         }
         if (!j.is_array() || (j.size() != 3 && j.size() != 4))
             reader.Fail("expected a colour string or [r, g, b, a]");
-        out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+        out = { j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f };
     }
-    static void Remap(Color&, const RemapTable&) {}
+    static void Remap(Color&, const RemapTable&) { }
 };
 
-template <class E>
-struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
+template <class E> struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(const nlohmann::json& j, E& out, TemplateReader& reader)
     {
         if (j.is_string()) {
@@ -121,14 +112,13 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             names += (names.empty() ? "" : ", ") + std::string(name);
         reader.Fail("expected one of " + names);
     }
-    static void Remap(E&, const RemapTable&) {}
+    static void Remap(E&, const RemapTable&) { }
 };
 
 // References: the path of an object relative to the object that holds the component
 // ("Label", "Content/Items", ".", ".."); for a component reference, the first component of
 // the field's type on that object.
-template <>
-struct FieldCodec<Handle<SceneObject>> {
+template <> struct FieldCodec<Handle<SceneObject>> {
     static void Read(const nlohmann::json& j, Handle<SceneObject>& out, TemplateReader& reader)
     {
         if (j.is_null()) {
@@ -150,8 +140,7 @@ struct FieldCodec<Handle<SceneObject>> {
     }
 };
 
-template <class C>
-struct FieldCodec<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
+template <class C> struct FieldCodec<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     static void Read(const nlohmann::json& j, Handle<C>& out, TemplateReader& reader)
     {
         if (j.is_null()) {
@@ -176,8 +165,7 @@ struct FieldCodec<Handle<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> 
 
 // An action: a list of {"target": object path, "method": name}; the method is called on the
 // first component of the target object whose kind registered a method of that name.
-template <>
-struct FieldCodec<Action> {
+template <> struct FieldCodec<Action> {
     static void Read(const nlohmann::json& j, Action& out, TemplateReader& reader);
     static void Remap(Action& action, const RemapTable& table);
 };
@@ -194,7 +182,8 @@ ComponentRegistry::Builder<T>& ComponentRegistry::Builder<T>::Field(std::string 
     field.read = [member](Component& c, const nlohmann::json& j, TemplateReader& reader) {
         FieldCodec<V>::Read(j, static_cast<T&>(c).*member, reader);
     };
-    field.remap = [member](Component& c, const RemapTable& table) { FieldCodec<V>::Remap(static_cast<T&>(c).*member, table); };
+    field.remap
+        = [member](Component& c, const RemapTable& table) { FieldCodec<V>::Remap(static_cast<T&>(c).*member, table); };
     type_->fields.push_back(std::move(field));
     return *this;
 }
@@ -206,13 +195,11 @@ ComponentRegistry::Builder<T>& ComponentRegistry::Builder<T>::Method(std::string
     static_assert(std::is_base_of_v<Owner, T>);
     if (!type_)
         return *this;
-    type_->methods.push_back({std::move(name), [method](Component& c) { (static_cast<T&>(c).*method)(); }});
+    type_->methods.push_back({ std::move(name), [method](Component& c) { (static_cast<T&>(c).*method)(); } });
     return *this;
 }
 
-template <class T>
-template <class Base>
-ComponentRegistry::Builder<T>& ComponentRegistry::Builder<T>::Inherit()
+template <class T> template <class Base> ComponentRegistry::Builder<T>& ComponentRegistry::Builder<T>::Inherit()
 {
     static_assert(std::is_base_of_v<Base, T>);
     const ComponentType* base = ComponentRegistry::Find(typeid(Base));

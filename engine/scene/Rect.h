@@ -10,11 +10,11 @@ namespace norvash {
 // offset from the anchors, and the size beyond the anchors' span. Point anchors (minimum equal
 // to maximum) make sizeDelta the plain size; stretched anchors make it a margin.
 struct Rect {
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchorMin { 0.5f, 0.5f };
+    Vec2 anchorMax { 0.5f, 0.5f };
+    Vec2 pivot { 0.5f, 0.5f };
     Vec2 anchoredPosition;
-    Vec2 sizeDelta{100, 100};
+    Vec2 sizeDelta { 100, 100 };
 
     // A cache for the UI toolkit, not part of the placement: the rectangle in canvas units
     // (origin at the canvas's bottom-left corner) that the last layout pass or drawing gave
@@ -29,13 +29,13 @@ struct Rect {
         Vec2 size = (hi - lo) + sizeDelta;
         Vec2 pivotAt = lo + Scale(hi - lo, pivot) + anchoredPosition;
         Vec2 min = pivotAt - Scale(size, pivot);
-        return {min.x, min.y, size.x, size.y};
+        return { min.x, min.y, size.x, size.y };
     }
 
     bool operator==(const Rect& o) const
     {
-        return anchorMin == o.anchorMin && anchorMax == o.anchorMax && pivot == o.pivot &&
-               anchoredPosition == o.anchoredPosition && sizeDelta == o.sizeDelta;
+        return anchorMin == o.anchorMin && anchorMax == o.anchorMax && pivot == o.pivot
+            && anchoredPosition == o.anchoredPosition && sizeDelta == o.sizeDelta;
     }
 };
 

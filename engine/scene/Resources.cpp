@@ -29,7 +29,7 @@ bool SafeRelative(std::string_view path)
 {
     if (path.empty())
         return false;
-    std::filesystem::path p{std::string(path)};
+    std::filesystem::path p { std::string(path) };
     if (p.is_absolute() || p.has_root_name())
         return false;
     for (const auto& part : p)
@@ -54,9 +54,13 @@ void Resources::SetRoot(std::filesystem::path root)
     ClearCache();
 }
 
-const std::filesystem::path& Resources::Root() { return RootPath(); }
+const std::filesystem::path& Resources::Root()
+{
+    return RootPath();
+}
 
-std::optional<std::filesystem::path> Resources::Locate(std::string_view path, std::initializer_list<std::string_view> endings)
+std::optional<std::filesystem::path> Resources::Locate(
+    std::string_view path, std::initializer_list<std::string_view> endings)
 {
     if (!SafeRelative(path))
         return std::nullopt;
@@ -71,7 +75,7 @@ std::optional<std::filesystem::path> Resources::Locate(std::string_view path, st
 
 std::optional<std::vector<uint8_t>> Resources::ReadBytes(std::string_view path)
 {
-    auto file = Locate(path, {".spr", ".bytes", ""});
+    auto file = Locate(path, { ".spr", ".bytes", "" });
     if (!file)
         return std::nullopt;
     auto text = ReadAll(*file);
@@ -85,7 +89,7 @@ const SceneObject* Resources::LoadTemplate(std::string_view path)
     auto& cache = TemplateCache();
     if (auto it = cache.find(path); it != cache.end())
         return it->second.get();
-    auto file = Locate(path, {".json"});
+    auto file = Locate(path, { ".json" });
     std::unique_ptr<SceneObject> prototype;
     if (file) {
         auto text = ReadAll(*file);
@@ -97,6 +101,9 @@ const SceneObject* Resources::LoadTemplate(std::string_view path)
     return result;
 }
 
-void Resources::ClearCache() { TemplateCache().clear(); }
+void Resources::ClearCache()
+{
+    TemplateCache().clear();
+}
 
 } // namespace norvash

@@ -21,7 +21,8 @@ public:
     static const std::filesystem::path& Root();
 
     // The file for path with the first of the endings that exists ("" tries the path as it is).
-    static std::optional<std::filesystem::path> Locate(std::string_view path, std::initializer_list<std::string_view> endings);
+    static std::optional<std::filesystem::path> Locate(
+        std::string_view path, std::initializer_list<std::string_view> endings);
     // The bytes of a data resource: path, or path with ".spr" or ".bytes".
     static std::optional<std::vector<uint8_t>> ReadBytes(std::string_view path);
     // The template prototype at path (path + ".json"), read once and kept; null when there is

@@ -35,7 +35,7 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, RemapTable& table
             throw std::logic_error("cannot copy a component of an unregistered kind on '" + src.Name() + "'");
         Component& added = copy->AddComponent(type->clone(*c));
         table[dynamic_cast<const void*>(c.get())] = &added;
-        cloned.push_back({&added, type});
+        cloned.push_back({ &added, type });
     }
     for (const auto& child : src.Children())
         copy->AdoptChild(CloneTree(*child, table, cloned));
@@ -56,7 +56,10 @@ void RunDestroyHooks(SceneObject& object, void (*unregister)(Component&))
 
 } // namespace
 
-void Scene::Register(const std::string& name, Builder builder) { Builders()[name] = std::move(builder); }
+void Scene::Register(const std::string& name, Builder builder)
+{
+    Builders()[name] = std::move(builder);
+}
 
 void Scene::Load(const std::string& name)
 {
@@ -70,7 +73,10 @@ void Scene::Load(const std::string& name)
     builder();
 }
 
-void Scene::Reload() { reloadPending_ = true; }
+void Scene::Reload()
+{
+    reloadPending_ = true;
+}
 
 void Scene::ApplyPendingReload()
 {

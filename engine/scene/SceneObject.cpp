@@ -9,8 +9,7 @@ namespace norvash {
 
 SceneObject::SceneObject(std::string name)
     : name_(std::move(name))
-{
-}
+{ }
 
 SceneObject::~SceneObject()
 {
@@ -64,7 +63,7 @@ SceneObject* SceneObject::FindPath(std::string_view path)
     while (at && !path.empty()) {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        path = slash == std::string_view::npos ? std::string_view {} : path.substr(slash + 1);
         if (part.empty() || part == ".")
             continue;
         at = part == ".." ? at->parent_ : at->FindChild(part);
@@ -135,10 +134,10 @@ void SceneObject::SetParent(SceneObject* parent, Keep keep)
     }
     if (keep == Keep::WorldPosition) {
         SetWorldPosition(world);
-        Vec3 parentScale = parent_ ? parent_->WorldScale() : Vec3{1, 1, 1};
+        Vec3 parentScale = parent_ ? parent_->WorldScale() : Vec3 { 1, 1, 1 };
         auto div = [](float v, float s) { return s == 0 ? v : v / s; };
-        transform.localScale = {div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
-                                div(worldScale.z, parentScale.z)};
+        transform.localScale
+            = { div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y), div(worldScale.z, parentScale.z) };
     }
     (void)wasLive;
 }
@@ -198,9 +197,9 @@ void SceneObject::SetWorldPosition(Vec3 position)
 
 Vec3 SceneObject::WorldScale() const
 {
-    Vec3 s{1, 1, 1};
+    Vec3 s { 1, 1, 1 };
     for (const SceneObject* o = this; o; o = o->parent_)
-        s = {s.x * o->transform.localScale.x, s.y * o->transform.localScale.y, s.z * o->transform.localScale.z};
+        s = { s.x * o->transform.localScale.x, s.y * o->transform.localScale.y, s.z * o->transform.localScale.z };
     return s;
 }
 

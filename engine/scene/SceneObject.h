@@ -71,19 +71,21 @@ public:
     Vec3 WorldScale() const;
 
     bool HasRect() const { return hasRect_; }
-    Rect& GetRect() { hasRect_ = true; return rect_; }
+    Rect& GetRect()
+    {
+        hasRect_ = true;
+        return rect_;
+    }
     const Rect& GetRect() const { return rect_; }
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
     Component& AddComponent(std::unique_ptr<Component> component);
-    template <class T, class... Args>
-    T& AddComponent(Args&&... args)
+    template <class T, class... Args> T& AddComponent(Args&&... args)
     {
         return static_cast<T&>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
     }
-    template <class T>
-    T* GetComponent() const
+    template <class T> T* GetComponent() const
     {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_)
@@ -91,16 +93,14 @@ public:
         return nullptr;
     }
     // The component on this object, or a new one when there is none.
-    template <class T>
-    T& GetOrAddComponent()
+    template <class T> T& GetOrAddComponent()
     {
         if (T* t = GetComponent<T>())
             return *t;
         return AddComponent<T>();
     }
     // Depth first in sibling order, this object first.
-    template <class T>
-    T* GetComponentInChildren(Inactive inactive = Inactive::Include) const
+    template <class T> T* GetComponentInChildren(Inactive inactive = Inactive::Include) const
     {
         if (inactive == Inactive::Skip && !activeSelf_)
             return nullptr;
@@ -111,8 +111,7 @@ public:
                 return t;
         return nullptr;
     }
-    template <class T>
-    void GetComponentsInChildren(std::vector<T*>& out, Inactive inactive = Inactive::Include) const
+    template <class T> void GetComponentsInChildren(std::vector<T*>& out, Inactive inactive = Inactive::Include) const
     {
         if (inactive == Inactive::Skip && !activeSelf_)
             return;
@@ -123,8 +122,7 @@ public:
             child->GetComponentsInChildren(out, inactive);
     }
     // This object first, then each parent upward.
-    template <class T>
-    T* GetComponentInParent() const
+    template <class T> T* GetComponentInParent() const
     {
         for (const SceneObject* o = this; o; o = o->parent_)
             if (T* t = o->GetComponent<T>())

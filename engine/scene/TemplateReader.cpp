@@ -33,11 +33,14 @@ std::string TemplateReader::Place() const
     return p.empty() ? "/" : p;
 }
 
-void TemplateReader::Fail(const std::string& what) const { throw TemplateError(file_ + ": " + Place() + ": " + what); }
+void TemplateReader::Fail(const std::string& what) const
+{
+    throw TemplateError(file_ + ": " + Place() + ": " + what);
+}
 
 void TemplateReader::Defer(std::string path, std::function<bool(SceneObject&)> bind)
 {
-    deferred_.push_back({current_, std::move(path), Place(), std::move(bind)});
+    deferred_.push_back({ current_, std::move(path), Place(), std::move(bind) });
 }
 
 std::unique_ptr<SceneObject> TemplateReader::Read(std::string_view text, const std::string& file)
@@ -55,8 +58,8 @@ std::unique_ptr<SceneObject> TemplateReader::Read(std::string_view text, const s
         if (!target || !(target == root.get() || root->IsAncestorOf(*target)))
             throw TemplateError(file + ": " + d.place + ": no object at '" + d.path + "'");
         if (!d.bind(*target))
-            throw TemplateError(file + ": " + d.place + ": the object at '" + d.path +
-                                "' has no component of the kind this field needs");
+            throw TemplateError(file + ": " + d.place + ": the object at '" + d.path
+                + "' has no component of the kind this field needs");
     }
     return root;
 }
@@ -115,10 +118,10 @@ void TemplateReader::ReadRect(const nlohmann::json& j, SceneObject& object)
     for (const auto& [key, value] : j.items()) {
         PlaceGuard guard(place_, key);
         Vec2* target = key == "anchorMin" ? &rect.anchorMin
-                     : key == "anchorMax" ? &rect.anchorMax
-                     : key == "pivot"     ? &rect.pivot
-                     : key == "position"  ? &rect.anchoredPosition
-                     : key == "size"      ? &rect.sizeDelta
+            : key == "anchorMax"          ? &rect.anchorMax
+            : key == "pivot"              ? &rect.pivot
+            : key == "position"           ? &rect.anchoredPosition
+            : key == "size"               ? &rect.sizeDelta
                                           : nullptr;
         if (!target)
             Fail("unknown key");
@@ -175,8 +178,8 @@ void FieldCodec<Action>::Read(const nlohmann::json& j, Action& out, TemplateRead
     out.bindings.clear();
     out.bindings.reserve(j.size());
     for (const auto& call : j) {
-        if (!call.is_object() || !call.contains("target") || !call.contains("method") || !call["target"].is_string() ||
-            !call["method"].is_string())
+        if (!call.is_object() || !call.contains("target") || !call.contains("method") || !call["target"].is_string()
+            || !call["method"].is_string())
             reader.Fail("expected {\"target\": path, \"method\": name}");
         size_t slot = out.bindings.size();
         out.bindings.push_back({});
@@ -185,7 +188,7 @@ void FieldCodec<Action>::Read(const nlohmann::json& j, Action& out, TemplateRead
             for (const auto& c : target.Components()) {
                 const ComponentType* type = ComponentRegistry::Find(typeid(*c));
                 if (const MethodInfo* m = type ? type->FindMethod(method) : nullptr) {
-                    out.bindings[slot] = {Handle<Component>(c.get()), m};
+                    out.bindings[slot] = { Handle<Component>(c.get()), m };
                     return true;
                 }
             }

@@ -50,8 +50,7 @@ private:
     };
     explicit TemplateReader(std::string file)
         : file_(std::move(file))
-    {
-    }
+    { }
     std::unique_ptr<SceneObject> ReadObject(const nlohmann::json& j);
     void ReadRect(const nlohmann::json& j, SceneObject& object);
     void ReadTransform(const nlohmann::json& j, SceneObject& object);

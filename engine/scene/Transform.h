@@ -9,7 +9,7 @@ namespace norvash {
 struct Transform {
     Vec3 localPosition;
     float localRotation = 0;
-    Vec3 localScale{1, 1, 1};
+    Vec3 localScale { 1, 1, 1 };
 
     // Maps a point of this transform's local space into its parent's space.
     Vec3 ToParent(Vec3 p) const;

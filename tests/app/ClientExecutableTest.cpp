@@ -11,11 +11,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -43,12 +43,13 @@ class Client {
 public:
     explicit Client(std::vector<std::string> args)
     {
-        out_ = fs::temp_directory_path() / ("norvash-exe-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_));
+        out_ = fs::temp_directory_path()
+            / ("norvash-exe-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_));
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> all{Binary().string()};
+        std::vector<std::string> all { Binary().string() };
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all)
@@ -92,29 +93,29 @@ private:
 
 TEST(ClientCommandLine, BadOptionsExitWithStatusTwoAndOneLine)
 {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--server", "localhost"}, {"--server", "h:0"},
-                                          {"--server", "h:70000"}, {"--size", "12"}, {"--fixed-step", "-1"},
-                                          {"--screenshot", "soon"}, {"--frobnicate"}}) {
+    for (std::vector<std::string> args :
+        { std::vector<std::string> { "--server", "localhost" }, { "--server", "h:0" }, { "--server", "h:70000" },
+            { "--size", "12" }, { "--fixed-step", "-1" }, { "--screenshot", "soon" }, { "--frobnicate" } }) {
         Outcome r = Client(args).Wait();
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
         EXPECT_EQ(r.output.rfind("norvash: ", 0), 0u) << r.output;
     }
-    Outcome help = Client({"--help"}).Wait();
+    Outcome help = Client({ "--help" }).Wait();
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--fixed-step"), std::string::npos);
 }
 
 TEST(ClientCommandLine, ParsesServerSizeAndScreenshots)
 {
-    const char* argv[] = {"norvash", "--server", "example.org:40000", "--size", "720x1280", "--screenshot",
-                          "1.5:a.png", "--screenshot", "3:b.png", "--headless"};
+    const char* argv[] = { "norvash", "--server", "example.org:40000", "--size", "720x1280", "--screenshot",
+        "1.5:a.png", "--screenshot", "3:b.png", "--headless" };
     auto parsed = ClientOptions::Parse(10, argv);
     auto* o = std::get_if<ClientOptions>(&parsed);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->serverHost, "example.org");
     EXPECT_EQ(o->serverPort, 40000) << "ports above 32767 are ports too";
-    EXPECT_EQ(o->size, (std::pair{720, 1280}));
+    EXPECT_EQ(o->size, (std::pair { 720, 1280 }));
     ASSERT_EQ(o->screenshots.size(), 2u);
     EXPECT_EQ(o->screenshots[0].time, 1.5);
     EXPECT_EQ(o->screenshots[1].file, "b.png");
@@ -127,9 +128,9 @@ TEST(ClientExecutable, HeadlessRunSendsInitAndQuitsTwoSecondsAfterTheLinkIsLost)
     fs::path data = fs::temp_directory_path() / ("norvash-exe-data-" + std::to_string(::getpid()));
     fs::remove_all(data);
     fs::path shot = data / "shot.png";
-    Client client({"--headless", "--server", "127.0.0.1:" + std::to_string(server.Port()), "--data-dir", data.string(),
-                   "--fixed-step", "0.05", "--exit-after", "30", "--size", "360x640", "--screenshot",
-                   "0.5:" + shot.string(), "--log", "-"});
+    Client client({ "--headless", "--server", "127.0.0.1:" + std::to_string(server.Port()), "--data-dir", data.string(),
+        "--fixed-step", "0.05", "--exit-after", "30", "--size", "360x640", "--screenshot", "0.5:" + shot.string(),
+        "--log", "-" });
     test::GamePeer peer(server.Accept(std::chrono::seconds(20)));
     std::optional<test::GamePeer::Frame> init;
     for (int i = 0; i < 200 && !init; ++i) {
@@ -155,7 +156,7 @@ TEST(ClientExecutable, HeadlessRunSendsInitAndQuitsTwoSecondsAfterTheLinkIsLost)
 
 TEST(ClientExecutable, MissingResourcesFolderIsAStartUpFailure)
 {
-    Outcome r = Client({"--headless", "--resources", "/nonexistent/norvash", "--exit-after", "1"}).Wait();
+    Outcome r = Client({ "--headless", "--resources", "/nonexistent/norvash", "--exit-after", "1" }).Wait();
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no resources folder"), std::string::npos) << r.output;
 }

@@ -53,8 +53,8 @@ void ClientFixture::SetUp()
     EngineFixture::SetUp();
     FrameLoop::SetPlatform(&input);
     static int serial = 0;
-    dataDir = std::filesystem::temp_directory_path() /
-              ("norvash-client-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    dataDir = std::filesystem::temp_directory_path()
+        / ("norvash-client-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
     std::filesystem::remove_all(dataDir);
     std::filesystem::create_directories(dataDir);
     DataFolder::Set(dataDir);

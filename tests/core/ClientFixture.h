@@ -26,13 +26,13 @@ namespace norvash::test {
 class RecordingDevice : public DevicePlatform {
 public:
     std::vector<std::string> opened;
-    std::vector<std::string> PreferredLanguages() override { return {"en"}; }
+    std::vector<std::string> PreferredLanguages() override { return { "en" }; }
     bool OpenUrl(const std::string& url) override
     {
         opened.push_back(url);
         return true;
     }
-    void ApplyOrientation(ScreenOrientation) override {}
+    void ApplyOrientation(ScreenOrientation) override { }
 };
 
 // A platform for tests: no window and no drawing; each frame starts the input state afresh and
@@ -43,9 +43,9 @@ public:
     void QueuePointer(InputEvent::Kind kind, Vec2 topLeft);
     void QueueText(std::string text);
     bool PollEvents() override;
-    void Draw() override {}
+    void Draw() override { }
     double Now() override { return 0; }
-    void Sleep(double) override {}
+    void Sleep(double) override { }
 
 private:
     std::vector<InputEvent> queued_;
@@ -80,8 +80,7 @@ struct ReadFrame {
     explicit ReadFrame(const GamePeer::Frame& f)
         : frame(f.frame)
         , packet(std::span<const uint8_t>(frame))
-    {
-    }
+    { }
     std::vector<uint8_t> frame;
     InPacket packet;
 };

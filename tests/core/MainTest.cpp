@@ -1,5 +1,5 @@
-#include "assets/Loader.h"
 #include "core/Main.h"
+#include "assets/Loader.h"
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
@@ -46,19 +46,19 @@ TEST_F(MainTest, InitMessageHoldsTheStoredSettingsThenTheDeviceFacts)
     auto keys = Keys(initMap);
     ASSERT_GE(keys.size(), 5u);
     std::vector<std::string> tail(keys.end() - 5, keys.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"version", "platform", "id", "width", "height"}));
+    EXPECT_EQ(tail, (std::vector<std::string> { "version", "platform", "id", "width", "height" }));
     EXPECT_EQ(initMap.Get("platform"), Value("android"));
-    EXPECT_EQ(initMap.Get("width"), Value(int32_t{1080}));
+    EXPECT_EQ(initMap.Get("width"), Value(int32_t { 1080 }));
     EXPECT_EQ(initMap.Get("gui"), Value("Flat/"));
-    EXPECT_EQ(initMap.Get("port"), Value(int32_t{20202}));
+    EXPECT_EQ(initMap.Get("port"), Value(int32_t { 20202 }));
     EXPECT_TRUE(LoggedPrefix("Got pref gui Flat/"));
 }
 
 TEST_F(MainTest, ADeviceFactReplacesAStoredSettingOfTheSameNameInPlace)
 {
-    Props::Set("width", Value(int32_t{7}));
+    Props::Set("width", Value(int32_t { 7 }));
     StartAndReadInit();
-    EXPECT_EQ(initMap.Get("width"), Value(int32_t{1080}));
+    EXPECT_EQ(initMap.Get("width"), Value(int32_t { 1080 }));
     auto keys = Keys(initMap);
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "width"), 1);
     EXPECT_EQ(keys.back(), "height");
@@ -90,10 +90,10 @@ TEST_F(MainTest, PrefKeyClearCacheAndUrlAreHandledByMain)
     StartAndReadInit();
     OutPacket pref(PacketType::pref);
     pref.writeString("volume");
-    pref.writeValue(Value(int32_t{5}));
+    pref.writeValue(Value(int32_t { 5 }));
     peer->Send(std::move(pref));
     RunFrames(1);
-    EXPECT_EQ(Props::Get("volume", Value()), Value(int32_t{5}));
+    EXPECT_EQ(Props::Get("volume", Value()), Value(int32_t { 5 }));
 
     OutPacket remove(PacketType::pref);
     remove.writeString("volume");
@@ -101,14 +101,15 @@ TEST_F(MainTest, PrefKeyClearCacheAndUrlAreHandledByMain)
     RunFrames(1);
     EXPECT_TRUE(Props::Get("volume", Value()).IsNull()) << "a pref without a value removes the setting";
 
-    for (auto [name, flag] : {std::pair{"Space", 1}, std::pair{"A", 1}, std::pair{"A", 0}, std::pair{"LeftApple", 1}}) {
+    for (auto [name, flag] :
+        { std::pair { "Space", 1 }, std::pair { "A", 1 }, std::pair { "A", 0 }, std::pair { "LeftApple", 1 } }) {
         OutPacket key(PacketType::key);
         key.writeString(name);
         key.GetWriter().WriteByte(static_cast<uint8_t>(flag));
         peer->Send(std::move(key));
     }
     RunFrames(1);
-    EXPECT_EQ(Main::instance->keys, (std::set<KeyCode>{KeyCode::Space}));
+    EXPECT_EQ(Main::instance->keys, (std::set<KeyCode> { KeyCode::Space }));
 
     Loader::cache["ui/a.png"];
     Loader::cache["world/b.png"];
@@ -124,13 +125,13 @@ TEST_F(MainTest, PrefKeyClearCacheAndUrlAreHandledByMain)
     RunFrames(1);
     EXPECT_FALSE(Loader::cache.count("ui/a.png"));
     EXPECT_TRUE(Loader::cache.count("world/b.png"));
-    EXPECT_EQ(device.opened, (std::vector<std::string>{"https://example.org/rules"}));
+    EXPECT_EQ(device.opened, (std::vector<std::string> { "https://example.org/rules" }));
 }
 
 TEST_F(MainTest, IgnoredTypesAreLoggedAndLeaveTheLinkUp)
 {
     StartAndReadInit();
-    for (uint8_t type : {2, 15, 30, 40, 99}) {
+    for (uint8_t type : { 2, 15, 30, 40, 99 }) {
         OutPacket p(type);
         p.writeString("anything");
         peer->Send(std::move(p));
@@ -146,7 +147,7 @@ TEST_F(MainTest, ReconnectReachesASecondServerWithoutReadingTheSettings)
 {
     StartAndReadInit();
     test::LoopbackServer second;
-    Props::Set("port", Value(int32_t{1})); // Would fail if it were read.
+    Props::Set("port", Value(int32_t { 1 })); // Would fail if it were read.
     OutPacket reconnect(PacketType::reconnect);
     reconnect.writeString("127.0.0.1");
     reconnect.GetWriter().WriteUInt16(second.Port());
@@ -172,7 +173,7 @@ TEST_F(MainTest, LostLinkWritesTheFallbackServerAndQuitsTwoSecondsLater)
     peer->Socket().Close();
     RunFrames(2);
     EXPECT_EQ(Props::Get("host", Value()), Value("127.0.0.1"));
-    EXPECT_EQ(Props::Get("port", Value()), Value(int32_t{20202}));
+    EXPECT_EQ(Props::Get("port", Value()), Value(int32_t { 20202 }));
     double lostAt = Time::GameTime();
     while (!FrameLoop::QuitRequested() && Time::GameTime() < lostAt + 5)
         RunFrames(1);
@@ -193,7 +194,7 @@ TEST_F(MainTest, StartUpThatCannotResolveTheHostQuits)
 TEST_F(MainTest, StoredPortOutsideTheRangeIsAStartUpError)
 {
     Props::Set("host", Value("127.0.0.1"));
-    Props::Set("port", Value(int32_t{70000}));
+    Props::Set("port", Value(int32_t { 70000 }));
     Scene::Load(ClientScene::kName);
     EXPECT_TRUE(LoggedPrefix("error: The setting port holds 70000"));
     RunSeconds(2.2);
@@ -235,7 +236,7 @@ TEST_F(MainFrameTest, ChangesCoalescePerKeyPathInFirstRecordedOrder)
     main.ChangeGUI("b.ok", Value());
     main.ChangeGUI("a.text", Value("3"));
     auto frames = FramesAfter(12);
-    EXPECT_EQ(Describe(frames), (std::vector<std::string>{"a.text=3", "b.ok"}));
+    EXPECT_EQ(Describe(frames), (std::vector<std::string> { "a.text=3", "b.ok" }));
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].frame.size(), 4u + 1 + 4) << "a click ends right after its key path";
 }
@@ -266,7 +267,7 @@ TEST_F(MainFrameTest, FlushesEveryQuarterSecondOfRealTime)
 TEST_F(MainFrameTest, AWatchedKeyFlushesChangesFirstAndReportsItsRelease)
 {
     Main& main = *Main::instance;
-    main.keys = {KeyCode::Space, KeyCode::A};
+    main.keys = { KeyCode::Space, KeyCode::A };
     main.ChangeGUI("chat.text", Value("hi"));
     input.QueueKey(KeyCode::Space, true);
     RunFrames(1);
@@ -278,14 +279,14 @@ TEST_F(MainFrameTest, AWatchedKeyFlushesChangesFirstAndReportsItsRelease)
     main.keys.erase(KeyCode::A);
     input.QueueKey(KeyCode::A, false);
     auto frames = FramesAfter(6);
-    EXPECT_EQ(Describe(frames), (std::vector<std::string>{"chat.text=hi", "key Space 1", "key Space 0", "key A 1"}));
+    EXPECT_EQ(Describe(frames), (std::vector<std::string> { "chat.text=hi", "key Space 1", "key Space 0", "key A 1" }));
     EXPECT_TRUE(Logged("Send key Space True"));
 }
 
 TEST_F(MainFrameTest, WhileAnInputFieldHasFocusOnlyLetterKeysGoUnreported)
 {
     Main& main = *Main::instance;
-    main.keys = {KeyCode::Space, KeyCode::A};
+    main.keys = { KeyCode::Space, KeyCode::A };
     SceneObject& fieldObject = main.canvas->Object().AddChild("field");
     fieldObject.GetRect();
     auto& field = fieldObject.AddComponent<InputField>();
@@ -297,7 +298,7 @@ TEST_F(MainFrameTest, WhileAnInputFieldHasFocusOnlyLetterKeysGoUnreported)
     input.QueueKey(KeyCode::A, false);
     input.QueueKey(KeyCode::Space, false);
     auto frames = FramesAfter(6);
-    EXPECT_EQ(Describe(frames), (std::vector<std::string>{"key Space 1", "key Space 0"}))
+    EXPECT_EQ(Describe(frames), (std::vector<std::string> { "key Space 1", "key Space 0" }))
         << "a letter pressed while typing is not reported, so its release is not either";
 }
 

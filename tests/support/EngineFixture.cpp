@@ -32,7 +32,10 @@ void EngineFixture::TearDown()
     FrameLoop::Reset();
 }
 
-void EngineFixture::RunFrames(int n) { FrameLoop::RunFrames(n); }
+void EngineFixture::RunFrames(int n)
+{
+    FrameLoop::RunFrames(n);
+}
 
 void EngineFixture::RunSeconds(double seconds)
 {

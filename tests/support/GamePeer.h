@@ -20,8 +20,7 @@ public:
 
     explicit GamePeer(LoopbackPeer peer)
         : peer_(std::move(peer))
-    {
-    }
+    { }
 
     void Send(OutPacket packet);
     // The next whole frame that has arrived, without waiting; none while it is incomplete.

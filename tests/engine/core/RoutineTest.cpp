@@ -1,5 +1,5 @@
-#include "engine/loop/FrameLoop.h"
 #include "engine/loop/Routine.h"
+#include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/EngineFixture.h"
@@ -11,7 +11,7 @@
 namespace norvash {
 namespace {
 
-class Host : public Component {};
+class Host : public Component { };
 
 class RoutineTest : public test::EngineFixture {
 protected:

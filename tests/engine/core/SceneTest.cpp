@@ -1,7 +1,7 @@
-#include "engine/scene/ComponentRegistry.h"
-#include "engine/scene/FieldCodec.h"
 #include "engine/scene/Scene.h"
 #include "engine/loop/Time.h"
+#include "engine/scene/ComponentRegistry.h"
+#include "engine/scene/FieldCodec.h"
 #include "tests/support/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +41,17 @@ TEST_F(SceneTest, HooksRunInFrameOrder)
     auto& r = o.AddComponent<Recorder>();
     r.tag = "r";
     struct Routine1 {
-        static Routine Body() { events.push_back("routine"); co_await NextFrame(); events.push_back("routine"); }
+        static Routine Body()
+        {
+            events.push_back("routine");
+            co_await NextFrame();
+            events.push_back("routine");
+        }
     };
     events.clear();
     r.StartRoutine(Routine1::Body());
     RunFrames(1);
-    EXPECT_EQ(events, (std::vector<std::string>{"routine", "r.update", "routine", "r.late"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "routine", "r.update", "routine", "r.late" }));
 }
 
 TEST_F(SceneTest, InactiveAndDisabledComponentsSkipHooks)
@@ -80,7 +85,7 @@ TEST_F(SceneTest, DestructionIsDeferredToTheEndOfTheFrame)
     EXPECT_EQ(Scene::Find("o"), nullptr);
     events.clear();
     RunFrames(1);
-    EXPECT_EQ(events, (std::vector<std::string>{"r.update", "r.late", "r.destroy"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "r.update", "r.late", "r.destroy" }));
     EXPECT_FALSE(objectHandle);
     EXPECT_FALSE(componentHandle);
     EXPECT_TRUE(Scene::Roots().empty());
@@ -97,15 +102,15 @@ TEST_F(SceneTest, SiblingOrderAndParenting)
     EXPECT_EQ(p.Child(2)->Name(), "b");
 
     auto& q = Scene::CreateObject("q");
-    q.transform.localPosition = {10, 0, 0};
-    c.transform.localPosition = {1, 2, 0};
+    q.transform.localPosition = { 10, 0, 0 };
+    c.transform.localPosition = { 1, 2, 0 };
     c.SetParent(&q, Keep::WorldPosition);
-    EXPECT_EQ(c.WorldPosition(), (Vec3{1, 2, 0}));
-    EXPECT_EQ(c.transform.localPosition, (Vec3{-9, 2, 0}));
+    EXPECT_EQ(c.WorldPosition(), (Vec3 { 1, 2, 0 }));
+    EXPECT_EQ(c.transform.localPosition, (Vec3 { -9, 2, 0 }));
     auto& b = *p.FindChild("b");
-    b.transform.localPosition = {1, 2, 0};
+    b.transform.localPosition = { 1, 2, 0 };
     b.SetParent(&q, Keep::LocalPlacement);
-    EXPECT_EQ(b.WorldPosition(), (Vec3{11, 2, 0}));
+    EXPECT_EQ(b.WorldPosition(), (Vec3 { 11, 2, 0 }));
     EXPECT_EQ(q.ChildCount(), 2u);
 }
 
@@ -130,7 +135,7 @@ TEST_F(SceneTest, InstantiateRemapsInnerReferencesAndKeepsOuterOnes)
     EXPECT_EQ(ca->target.Get(), copy.FindChild("inner"));
     EXPECT_EQ(ca->peer.Get(), cb);
     EXPECT_EQ(cb->target.Get(), &outside);
-    EXPECT_EQ(events, (std::vector<std::string>{"a.awake", "b.awake"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "a.awake", "b.awake" }));
     EXPECT_EQ(copy.Parent(), &outside);
 }
 
@@ -151,7 +156,7 @@ TEST_F(SceneTest, ReloadRunsDestructionHooksAndRebuilds)
     EXPECT_FALSE(first);
     ASSERT_NE(Scene::Find("root"), nullptr);
     // The new component wakes inside AddComponent, before the builder has tagged it.
-    EXPECT_EQ(events, (std::vector<std::string>{"r.update", "r.late", "r.destroy", ".awake"}));
+    EXPECT_EQ(events, (std::vector<std::string> { "r.update", "r.late", "r.destroy", ".awake" }));
 }
 
 } // namespace

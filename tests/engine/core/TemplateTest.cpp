@@ -13,10 +13,9 @@
 namespace norvash {
 
 enum class Shape { Round, Square };
-template <>
-struct EnumNames<Shape> {
-    static constexpr std::array values{std::pair{std::string_view("round"), Shape::Round},
-                                       std::pair{std::string_view("square"), Shape::Square}};
+template <> struct EnumNames<Shape> {
+    static constexpr std::array values { std::pair { std::string_view("round"), Shape::Round },
+        std::pair { std::string_view("square"), Shape::Square } };
 };
 
 namespace {
@@ -35,7 +34,7 @@ public:
     void Press() { ++pressed; }
 };
 
-class Plain : public Component {};
+class Plain : public Component { };
 
 class TemplateTest : public test::EngineFixture {
 protected:
@@ -76,15 +75,15 @@ TEST_F(TemplateTest, BuildsObjectsRectsFieldsAndReferences)
         "children": [{"name": "Inner", "active": false, "components": [{"type": "Widget"}],
                       "children": [{"name": "Deep"}]}]
     })",
-                                      "Flat/Button.json");
+        "Flat/Button.json");
     auto& copy = Scene::Instantiate(*proto);
     auto* w = copy.GetComponent<Widget>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(copy.Name(), "Button");
-    EXPECT_EQ(copy.GetRect().sizeDelta, (Vec2{-20, -20}));
+    EXPECT_EQ(copy.GetRect().sizeDelta, (Vec2 { -20, -20 }));
     EXPECT_EQ(w->count, 3);
     EXPECT_EQ(w->label, "Go");
-    EXPECT_EQ(w->tint, (Color{1, 0, 0, 1}));
+    EXPECT_EQ(w->tint, (Color { 1, 0, 0, 1 }));
     EXPECT_EQ(w->shape, Shape::Square);
     SceneObject* inner = copy.FindChild("Inner");
     EXPECT_FALSE(inner->ActiveSelf());
@@ -101,18 +100,20 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndThePlace)
         const char* error;
     };
     const Case cases[] = {
-        {R"({"name": )", "T.json: bad JSON at byte"},
-        {R"({"components": [{"type": "Nope"}]})", "T.json: /components/0/type: unknown component kind 'Nope'"},
-        {R"({"components": [{"type": "Widget", "colour": 1}]})", "T.json: /components/0/colour: unknown field of Widget"},
-        {R"({"components": [{"type": "Widget", "count": 1.5}]})", "T.json: /components/0/count: expected an integer"},
-        {R"({"children": [{"components": [{"type": "Widget", "content": "Missing"}]}]})",
-         "T.json: /children/0/components/0/content: no object at 'Missing'"},
-        {R"({"components": [{"type": "Widget", "buddy": "."}, {"type": "Plain"}], "children": [{"name": "X"}]})", ""},
-        {R"({"children": [{"name": "X"}], "components": [{"type": "Widget", "buddy": "X"}]})",
-         "T.json: /components/0/buddy: the object at 'X' has no component of the kind this field needs"},
-        {R"({"rect": {"size": [1]}})", "T.json: /rect/size: expected [x, y]"},
-        {R"({"colour": 1})", "T.json: /colour: unknown key"},
-        {R"({"components": [{"type": "Widget", "shape": "oval"}]})", "T.json: /components/0/shape: expected one of round, square"},
+        { R"({"name": )", "T.json: bad JSON at byte" },
+        { R"({"components": [{"type": "Nope"}]})", "T.json: /components/0/type: unknown component kind 'Nope'" },
+        { R"({"components": [{"type": "Widget", "colour": 1}]})",
+            "T.json: /components/0/colour: unknown field of Widget" },
+        { R"({"components": [{"type": "Widget", "count": 1.5}]})", "T.json: /components/0/count: expected an integer" },
+        { R"({"children": [{"components": [{"type": "Widget", "content": "Missing"}]}]})",
+            "T.json: /children/0/components/0/content: no object at 'Missing'" },
+        { R"({"components": [{"type": "Widget", "buddy": "."}, {"type": "Plain"}], "children": [{"name": "X"}]})", "" },
+        { R"({"children": [{"name": "X"}], "components": [{"type": "Widget", "buddy": "X"}]})",
+            "T.json: /components/0/buddy: the object at 'X' has no component of the kind this field needs" },
+        { R"({"rect": {"size": [1]}})", "T.json: /rect/size: expected [x, y]" },
+        { R"({"colour": 1})", "T.json: /colour: unknown key" },
+        { R"({"components": [{"type": "Widget", "shape": "oval"}]})",
+            "T.json: /components/0/shape: expected one of round, square" },
     };
     for (const auto& c : cases) {
         std::string error = ErrorOf(c.json);
