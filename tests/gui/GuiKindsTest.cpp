@@ -70,12 +70,12 @@ TEST_F(GuiKindsTest, ButtonTellsClickFromHoldAndLeave)
 
 TEST_F(GuiKindsTest, APressThatBecomesADragOfItsListIsNoHold)
 {
-    Send("l", Map({{"type", "List"}, {"b", Map({{"type", "Button"}, {"text", "Go"}})}}));
+    Send("l", Map({ { "type", "List" }, { "b", Map({ { "type", "Button" }, { "text", "Go" } }) } }));
     SceneObject& button = *Find("l.b");
     Vec2 at = CentreOf(button);
     Press(button);
-    Frame([&] { input.QueuePointer(InputEvent::Kind::PointerMove, {at.x, at.y + 30}); });
-    Frame([&] { input.QueuePointer(InputEvent::Kind::PointerUp, {at.x, at.y + 30}); });
+    Frame([&] { input.QueuePointer(InputEvent::Kind::PointerMove, { at.x, at.y + 30 }); });
+    Frame([&] { input.QueuePointer(InputEvent::Kind::PointerUp, { at.x, at.y + 30 }); });
     HoldFor(1.2);
     EXPECT_TRUE(Reports().empty()) << "released during a drag: neither a click nor, later, a hold";
 }

@@ -284,7 +284,8 @@ const Shot kShots[] = {
             // The world's label panel: made from its template and set as world objects set it.
             const SceneObject* prototype = Resources::LoadTemplate("ObjectText");
             ASSERT_NE(prototype, nullptr);
-            SceneObject& panel = Scene::Instantiate(*prototype, f.CanvasObject().GetComponent<GUINode>()->contentNode.Get());
+            SceneObject& panel
+                = Scene::Instantiate(*prototype, f.CanvasObject().GetComponent<GUINode>()->contentNode.Get());
             panel.SetName("label");
             panel.GetComponentInChildren<UIText>()->text = "Bob the Baker";
             auto* icon = panel.GetComponentInChildren<UIImage>();
