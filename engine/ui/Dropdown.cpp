@@ -135,15 +135,15 @@ void Dropdown::Show()
         auto& handler = item.AddComponent<DropdownItem>();
         handler.owner = this;
         handler.index = static_cast<int>(i);
-        float textLeft = 10;
+        float textLeft = itemPadding;
         if (option.image) {
             SceneObject& picture = item.AddChild("Image");
-            PlaceTopLeft(picture, { 4, -2 }, { itemHeight - 4, itemHeight - 4 });
+            PlaceTopLeft(picture, { itemPadding, -2 }, { itemHeight - 4, itemHeight - 4 });
             auto& image = picture.AddComponent<UIImage>();
             image.sprite = option.image;
             image.preserveAspect = true;
             image.raycastTarget = false;
-            textLeft = itemHeight + 6;
+            textLeft = itemPadding + itemHeight + 6;
         }
         if (!option.text.empty()) {
             SceneObject& label = item.AddChild("Text");

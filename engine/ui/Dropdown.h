@@ -36,6 +36,8 @@ public:
     Action onValueChanged;
     // The look of the list, in canvas units.
     float itemHeight = 40;
+    // Space before an option\'s picture and text in the open list.
+    float itemPadding = 10;
     float fontSize = 16;
     Color listColor { 1, 1, 1, 1 };
     Color itemColor { 1, 1, 1, 1 };
