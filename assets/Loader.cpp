@@ -89,6 +89,19 @@ Routine Loader::Load(std::string name)
     }
 
     cache[name] = Asset();
+    // A load stopped before its end (its routine's component went, say with a scene reload)
+    // removes the entry it made, so that the next load of the name starts afresh instead of
+    // watching an entry that nothing will ever fill.
+    struct Unfinished {
+        std::string name;
+        bool finished = false;
+        ~Unfinished()
+        {
+            if (!finished)
+                if (auto it = cache.find(name); it != cache.end() && !it->second)
+                    cache.erase(it);
+        }
+    } unfinished { name };
     std::string url = UrlOf(name);
     HttpClient& http = HttpClient::Instance();
 
@@ -99,6 +112,7 @@ Routine Loader::Load(std::string name)
         while (!request.Done())
             co_await NextFrame();
         cache[name] = Asset(request.GetAudioClip());
+        unfinished.finished = true;
         co_return;
     }
 
@@ -106,6 +120,7 @@ Routine Loader::Load(std::string name)
     bool sheet = EndsWith(name, ".spr");
     if (!picture && !sheet) {
         LogError("Wrong load ", name);
+        unfinished.finished = true;
         co_return;
     }
 
@@ -119,11 +134,13 @@ Routine Loader::Load(std::string name)
                 if (!request.GetTexture())
                     LogError("Image does not decode ", name);
                 cache[name] = Asset(request.GetTexture());
+                unfinished.finished = true;
                 co_return;
             }
             if (request.Code() == 404) {
                 cache[name] = Asset(UnknownTexture());
                 LogError("Not found image ", name);
+                unfinished.finished = true;
                 co_return;
             }
         } else {
@@ -142,20 +159,24 @@ Routine Loader::Load(std::string name)
                 if (!request.DecodeError().empty()) {
                     // The entry stays empty, as after a failed download.
                     LogError("Sprite sheet does not decode " + name + ": ", request.DecodeError());
+                    unfinished.finished = true;
                     co_return;
                 }
                 cache[name] = Asset(request.Decoded<SpriteData>());
+                unfinished.finished = true;
                 co_return;
             }
             if (request.Code() == 404) {
                 cache[name] = Asset(UnknownSheet());
                 LogError("Not found sprite ", name);
+                unfinished.finished = true;
                 co_return;
             }
         }
         co_await WaitSeconds(kRetryWait);
         ++attempt;
     }
+    unfinished.finished = true;
 }
 
 Asset Loader::Get(std::string_view name)

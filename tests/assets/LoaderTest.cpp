@@ -268,6 +268,18 @@ TEST_F(LoaderTest, AClearDuringADownloadDoesNotStopIt)
     EXPECT_TRUE(Loader::Get("a.png").GetTexture()) << "the finished download is stored again";
 }
 
+TEST_F(LoaderTest, ALoadStoppedBeforeItsEndLetsTheNextOneStartAfresh)
+{
+    auto stopped = Load("a.png");
+    host->Object().Destroy(); // its routines stop with it, the download unfinished
+    Scene::FlushDestroyed();
+    EXPECT_TRUE(stopped.Done());
+    EXPECT_FALSE(Loader::cache.contains("a.png")) << "no entry is left for nothing to fill";
+    host = &Scene::CreateObject("host2").AddComponent<Host>();
+    RunUntilDone(Load("a.png"));
+    EXPECT_TRUE(Loader::Get("a.png").GetTexture());
+}
+
 TEST_F(LoaderTest, GetRestartsTheLoadingScreenCountdownEvenForNothing)
 {
     auto& screen = Scene::CreateObject("screen").AddComponent<LoadingScreen>();
