@@ -156,16 +156,16 @@ TEST_F(SpriteDataTest, ASheetThatEndsEarlyDoesNotDecode)
 TEST_F(SpriteDataTest, LongImagesUseTheThirdLengthByte)
 {
     // Incompressible pixels make a PNG well over 64 KiB.
-    sprpack::SheetSpec spec;
+    sprpack::SheetPlan plan;
     sprpack::FrameSpec frame;
     frame.source = "noise";
     frame.image = sprpack::PngImage(200, 200);
     std::mt19937 random(7);
     for (auto& b : frame.image.rgba)
         b = static_cast<uint8_t>(random());
-    spec.frames.push_back(frame);
-    spec.animations.push_back({ "noise", 10, { 0 }, { false } });
-    auto bytes = sprpack::BuildSheet(spec);
+    plan.frames.push_back(frame);
+    plan.animations.push_back({ "noise", 10, { 0 }, { false } });
+    auto bytes = sprpack::BuildSheet(plan);
     size_t length = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
     ASSERT_GT(length, 65536u);
     EXPECT_EQ(bytes[3], 0x89) << "the image starts right after the three length bytes";

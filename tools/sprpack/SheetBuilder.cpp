@@ -73,17 +73,17 @@ void CheckS16(int v, const std::string& what)
         throw std::runtime_error(what + " " + std::to_string(v) + " does not fit in 16 bits");
 }
 
-void Validate(const SheetSpec& spec)
+void Validate(const SheetPlan& plan)
 {
-    if (spec.frames.size() > kMaxSprites)
+    if (plan.frames.size() > kMaxSprites)
         throw std::runtime_error("a sheet holds at most " + std::to_string(kMaxSprites) + " sprites, got "
-            + std::to_string(spec.frames.size()));
-    if (spec.animations.size() > 255)
-        throw std::runtime_error("a sheet holds at most 255 animations, got " + std::to_string(spec.animations.size()));
-    for (const auto& f : spec.frames)
+            + std::to_string(plan.frames.size()));
+    if (plan.animations.size() > 255)
+        throw std::runtime_error("a sheet holds at most 255 animations, got " + std::to_string(plan.animations.size()));
+    for (const auto& f : plan.frames)
         if (f.image.width <= 0 || f.image.height <= 0)
             throw std::runtime_error(f.source + ": empty image");
-    for (const auto& a : spec.animations) {
+    for (const auto& a : plan.animations) {
         std::string what = "animation \"" + a.name + "\"";
         if (a.name.size() > 255)
             throw std::runtime_error("animation name longer than 255 bytes: \"" + a.name.substr(0, 40) + "...\"");
@@ -92,9 +92,9 @@ void Validate(const SheetSpec& spec)
         if (a.sprites.size() > 255)
             throw std::runtime_error(what + ": more than 255 frames");
         for (int s : a.sprites)
-            if (s < 0 || static_cast<size_t>(s) >= spec.frames.size())
+            if (s < 0 || static_cast<size_t>(s) >= plan.frames.size())
                 throw std::runtime_error(what + ": frame " + std::to_string(s) + " is missing (the sheet has "
-                    + std::to_string(spec.frames.size()) + " sprites)");
+                    + std::to_string(plan.frames.size()) + " sprites)");
     }
 }
 
@@ -136,17 +136,17 @@ std::string ImageKind(const uint8_t* p, size_t n)
 
 } // namespace
 
-std::vector<uint8_t> BuildSheet(const SheetSpec& spec)
+std::vector<uint8_t> BuildSheet(const SheetPlan& plan)
 {
-    Validate(spec);
+    Validate(plan);
     int width = 0, height = 0;
-    auto placed = Pack(spec.frames, width, height);
+    auto placed = Pack(plan.frames, width, height);
     CheckU16(width, "image width");
     CheckU16(height, "image height");
 
     PngImage atlas(width, height);
-    for (size_t i = 0; i < spec.frames.size(); ++i) {
-        const auto& img = spec.frames[i].image;
+    for (size_t i = 0; i < plan.frames.size(); ++i) {
+        const auto& img = plan.frames[i].image;
         for (int y = 0; y < img.height; ++y)
             std::memcpy(atlas.At(placed[i].x, placed[i].y + y), img.At(0, y), static_cast<size_t>(img.width) * 4);
     }
@@ -156,18 +156,18 @@ std::vector<uint8_t> BuildSheet(const SheetSpec& spec)
             + " bytes; a sheet's image is at most " + std::to_string(kMaxImageBytes) + " bytes (16 MiB)");
 
     std::vector<uint8_t> out;
-    out.reserve(png.size() + 4 + spec.frames.size() * 12 + 256);
+    out.reserve(png.size() + 4 + plan.frames.size() * 12 + 256);
     PutU16(out, static_cast<int>(png.size() & 0xFFFF));
     out.push_back(static_cast<uint8_t>(png.size() >> 16));
     out.insert(out.end(), png.begin(), png.end());
-    uint8_t marker = static_cast<uint8_t>(spec.frames.size());
-    if (spec.unitScale == UnitScale::Sixteen)
+    uint8_t marker = static_cast<uint8_t>(plan.frames.size());
+    if (plan.unitScale == UnitScale::Sixteen)
         marker |= 0x40;
-    else if (spec.unitScale == UnitScale::OneTwentyEight)
+    else if (plan.unitScale == UnitScale::OneTwentyEight)
         marker |= 0xC0;
     out.push_back(marker);
-    for (size_t i = 0; i < spec.frames.size(); ++i) {
-        const auto& f = spec.frames[i];
+    for (size_t i = 0; i < plan.frames.size(); ++i) {
+        const auto& f = plan.frames[i];
         std::string what = f.source + " pivot";
         CheckS16(-f.pivotX, what);
         CheckS16(-f.pivotY, what);
@@ -178,8 +178,8 @@ std::vector<uint8_t> BuildSheet(const SheetSpec& spec)
         PutU16(out, -f.pivotX & 0xFFFF);
         PutU16(out, -f.pivotY & 0xFFFF);
     }
-    out.push_back(static_cast<uint8_t>(spec.animations.size()));
-    for (const auto& a : spec.animations) {
+    out.push_back(static_cast<uint8_t>(plan.animations.size()));
+    for (const auto& a : plan.animations) {
         out.push_back(static_cast<uint8_t>(a.name.size()));
         out.insert(out.end(), a.name.begin(), a.name.end());
         out.push_back(static_cast<uint8_t>(a.time));

@@ -26,7 +26,7 @@ struct AnimationSpec {
     std::vector<bool> mirrored;
 };
 
-struct SheetSpec {
+struct SheetPlan {
     std::vector<FrameSpec> frames;
     std::vector<AnimationSpec> animations;
     UnitScale unitScale = UnitScale::Setting;
@@ -34,7 +34,7 @@ struct SheetSpec {
 
 // Packs the frames into one image and writes the sheet's bytes. Throws std::runtime_error with
 // a message naming what is wrong when the input cannot make a valid sheet.
-std::vector<uint8_t> BuildSheet(const SheetSpec& spec);
+std::vector<uint8_t> BuildSheet(const SheetPlan& plan);
 
 // A human-readable description of a sheet's bytes; throws std::runtime_error when they are not
 // a complete sheet.

@@ -102,28 +102,28 @@ Description ReadDescription(const fs::path& file)
     for (const auto& a : j["animations"]) {
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string())
             throw fail("each animation needs a \"name\"");
-        AnimationSpec spec;
-        spec.name = a["name"].get<std::string>();
-        std::string what = "animation \"" + spec.name + "\": ";
+        AnimationSpec plan;
+        plan.name = a["name"].get<std::string>();
+        std::string what = "animation \"" + plan.name + "\": ";
         if (a.contains("time")) {
             if (!a["time"].is_number_integer())
                 throw fail(what + "\"time\" must be an integer number of hundredths");
-            spec.time = a["time"].get<int>();
+            plan.time = a["time"].get<int>();
         }
         if (!a.contains("frames") || !a["frames"].is_array())
             throw fail(what + "\"frames\" must be an array");
         for (const auto& f : a["frames"]) {
             if (f.is_number_integer()) {
-                spec.sprites.push_back(f.get<int>());
-                spec.mirrored.push_back(false);
+                plan.sprites.push_back(f.get<int>());
+                plan.mirrored.push_back(false);
             } else if (f.is_object() && f.contains("sprite") && f["sprite"].is_number_integer()) {
-                spec.sprites.push_back(f["sprite"].get<int>());
-                spec.mirrored.push_back(f.value("mirror", false));
+                plan.sprites.push_back(f["sprite"].get<int>());
+                plan.mirrored.push_back(f.value("mirror", false));
             } else {
                 throw fail(what + "a frame is a sprite number or {\"sprite\": n, \"mirror\": true}, got " + f.dump());
             }
         }
-        d.animations.push_back(std::move(spec));
+        d.animations.push_back(std::move(plan));
     }
     return d;
 }
@@ -143,10 +143,10 @@ int Pack(const std::vector<std::string>& inputs, const std::string& output, cons
     Description d;
     if (!animFile.empty())
         d = ReadDescription(animFile);
-    SheetSpec spec;
-    spec.unitScale = d.unitScale.value_or(UnitScale::Setting);
+    SheetPlan plan;
+    plan.unitScale = d.unitScale.value_or(UnitScale::Setting);
     if (!ppu.empty())
-        spec.unitScale
+        plan.unitScale
             = ParseUnitScale(ppu == "scale" ? nlohmann::json("scale") : nlohmann::json::parse(ppu, nullptr, false));
     auto pivot = d.pivot.value_or(std::pair { 0.5, 0.5 });
     if (!pivotText.empty()) {
@@ -155,7 +155,7 @@ int Pack(const std::vector<std::string>& inputs, const std::string& output, cons
             throw std::runtime_error("--pivot takes X,Y fractions of the frame, got " + pivotText);
         pivot = { x, y };
     }
-    spec.animations = std::move(d.animations);
+    plan.animations = std::move(d.animations);
     if (files.size() > 63)
         throw std::runtime_error("a sheet holds at most 63 sprites, got " + std::to_string(files.size()));
     for (const auto& f : files) {
@@ -167,10 +167,10 @@ int Pack(const std::vector<std::string>& inputs, const std::string& output, cons
         // The pivot as a fraction with y up, turned into texels from the top-left corner.
         frame.pivotX = static_cast<int>(std::lround(pivot.first * frame.image.width));
         frame.pivotY = static_cast<int>(std::lround((1 - pivot.second) * frame.image.height));
-        spec.frames.push_back(std::move(frame));
+        plan.frames.push_back(std::move(frame));
     }
 
-    auto sheet = BuildSheet(spec);
+    auto sheet = BuildSheet(plan);
     // Written beside the target and renamed, so a failure never leaves a partial sheet.
     fs::path target(output);
     fs::path temp = target;
