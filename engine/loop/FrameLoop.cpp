@@ -44,8 +44,11 @@ void FrameLoop::RunFrame()
 
     if (platform_ && !platform_->PollEvents())
         quitRequested_ = true;
-    for (size_t i = 0; i < services_.size(); ++i)
-        services_[i]->OnFrameStart();
+    // A copy, so that a service may add or remove services (itself too) while it runs.
+    servicesRunning_ = services_;
+    for (FrameService* service : servicesRunning_)
+        if (std::find(services_.begin(), services_.end(), service) != services_.end())
+            service->OnFrameStart();
 
     Scene::RunUpdate();
     Routines::ResumeAll();
@@ -55,8 +58,10 @@ void FrameLoop::RunFrame()
 
     if (platform_)
         platform_->Draw();
-    for (size_t i = 0; i < services_.size(); ++i)
-        services_[i]->OnFrameEnd();
+    servicesRunning_ = services_;
+    for (FrameService* service : servicesRunning_)
+        if (std::find(services_.begin(), services_.end(), service) != services_.end())
+            service->OnFrameEnd();
 
     if (!fixedStep_ && targetFrameRate_ > 0) {
         double frameEnd = platform_ ? platform_->Now() : SteadyNow();

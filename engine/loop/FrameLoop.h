@@ -48,6 +48,7 @@ public:
 private:
     static inline FramePlatform* platform_ = nullptr;
     static inline std::vector<FrameService*> services_;
+    static inline std::vector<FrameService*> servicesRunning_;
     static inline int targetFrameRate_ = 60;
     static inline std::optional<double> fixedStep_;
     static inline bool quitRequested_ = false;

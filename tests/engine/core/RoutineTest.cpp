@@ -130,3 +130,33 @@ TEST_F(RoutineTest, AnExceptionEndsOnlyItsRoutine)
 
 } // namespace
 } // namespace norvash
+
+namespace norvash {
+namespace {
+
+class CountingService : public FrameService {
+public:
+    int starts = 0;
+    bool removeSelf = false;
+    void OnFrameStart() override
+    {
+        ++starts;
+        if (removeSelf)
+            FrameLoop::RemoveService(this);
+    }
+};
+
+TEST_F(RoutineTest, AServiceThatRemovesItselfDoesNotCostTheNextOneItsFrame)
+{
+    CountingService first, second;
+    first.removeSelf = true;
+    FrameLoop::AddService(&first);
+    FrameLoop::AddService(&second);
+    RunFrames(2);
+    EXPECT_EQ(first.starts, 1);
+    EXPECT_EQ(second.starts, 2);
+    FrameLoop::RemoveService(&second);
+}
+
+} // namespace
+} // namespace norvash
