@@ -1,5 +1,7 @@
 #include "app/ClientOptions.h"
 
+#include "engine/platform/PlatformOptions.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -71,12 +73,10 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
         o.serverPort = static_cast<uint16_t>(port);
     }
     if (!size.empty()) {
-        size_t x = size.find('x');
-        long w = 0, h = 0;
-        if (x == std::string::npos || !ParseInt(size.substr(0, x), w) || !ParseInt(size.substr(x + 1), h) || w < 16
-            || h < 16 || w > 16384 || h > 16384)
+        auto pixels = PlatformOptions::ParseScreenSize(size);
+        if (!pixels)
             return bad("--size needs WxH in pixels (16 to 16384 each), not '" + size + "'");
-        o.size = { static_cast<int>(w), static_cast<int>(h) };
+        o.size = std::pair { static_cast<int>(pixels->x), static_cast<int>(pixels->y) };
     }
     if (!fixedStep.empty()) {
         double step = 0;

@@ -16,6 +16,7 @@
 #include "gui/GuiError.h"
 #include "gui/GuiPicture.h"
 #include "gui/IGUISetter.h"
+#include "gui/PlacementCode.h"
 #include "settings/Props.h"
 
 #include <cctype>
@@ -29,25 +30,6 @@ std::string Lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// The child alignment a "calign" code names; only the listed codes count.
-TextAnchor ChildAlignment(const std::string& code)
-{
-    static constexpr std::pair<std::string_view, TextAnchor> codes[] = {
-        { "lt", TextAnchor::UpperLeft },
-        { "t", TextAnchor::UpperCenter },
-        { "rt", TextAnchor::UpperRight },
-        { "l", TextAnchor::MiddleLeft },
-        { "r", TextAnchor::MiddleRight },
-        { "lb", TextAnchor::LowerLeft },
-        { "b", TextAnchor::LowerCenter },
-        { "rb", TextAnchor::LowerRight },
-    };
-    for (const auto& [name, anchor] : codes)
-        if (code == name)
-            return anchor;
-    return TextAnchor::MiddleCenter;
 }
 
 // The corner, edge midpoint or centre that an "align" code names: "l" wins over "r", "t" over
@@ -167,7 +149,7 @@ bool GUINode::SetProperty(const std::string& key, const Value& value)
         return true;
     }
     if (key == "calign") {
-        TextAnchor alignment = ChildAlignment(Lower(GuiError::NeedValue(key, value).ToString()));
+        TextAnchor alignment = AnchorOfCode(Lower(GuiError::NeedValue(key, value).ToString()));
         auto* group = Object().GetComponent<LayoutGroup>();
         if (!group)
             throw GuiError("GUI key calign on node " + GetId() + ", which has no layout group");

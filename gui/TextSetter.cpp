@@ -5,6 +5,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/UIText.h"
 #include "gui/GuiError.h"
+#include "gui/PlacementCode.h"
 
 namespace norvash {
 
@@ -13,21 +14,8 @@ namespace {
 // Compared exactly: "talign" does not lower-case its code.
 TextAnchor TextAlignment(const Value& value)
 {
-    static constexpr std::pair<std::string_view, TextAnchor> codes[] = {
-        { "lt", TextAnchor::UpperLeft },
-        { "t", TextAnchor::UpperCenter },
-        { "rt", TextAnchor::UpperRight },
-        { "l", TextAnchor::MiddleLeft },
-        { "r", TextAnchor::MiddleRight },
-        { "lb", TextAnchor::LowerLeft },
-        { "b", TextAnchor::LowerCenter },
-        { "rb", TextAnchor::LowerRight },
-    };
-    if (const std::string* code = value.TryAs<std::string>())
-        for (const auto& [name, anchor] : codes)
-            if (*code == name)
-                return anchor;
-    return TextAnchor::MiddleCenter;
+    const std::string* code = value.TryAs<std::string>();
+    return code ? AnchorOfCode(*code) : TextAnchor::MiddleCenter;
 }
 
 [[noreturn]] void NoText(const std::string& key)

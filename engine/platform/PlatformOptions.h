@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvash {
@@ -30,6 +31,9 @@ struct PlatformOptions {
     std::vector<Shot> screenshots;
     // Ends the loop after the last screenshot is written.
     bool quitAfterScreenshots = false;
+
+    // A screen size written "WIDTHxHEIGHT" in pixels, each from 16 to 16384; none otherwise.
+    static std::optional<Vec2> ParseScreenSize(std::string_view text);
 
     static constexpr Vec2 kWindowSize { 540, 960 };
     static constexpr Vec2 kHeadlessSize { 1080, 1920 };

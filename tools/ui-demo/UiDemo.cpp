@@ -41,11 +41,9 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
         if (!size.empty()) {
-            int w = 0, h = 0;
-            char x = 0, rest = 0;
-            if (std::sscanf(size.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w <= 0 || h <= 0)
+            options.screenSize = PlatformOptions::ParseScreenSize(size);
+            if (!options.screenSize)
                 throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for instance 540x960");
-            options.screenSize = Vec2 { float(w), float(h) };
         }
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
