@@ -113,7 +113,7 @@ Routine Main::Quit()
 
 void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
 {
-    if (packet)
+    if (packet && Log::IsEnabled())
         Log::Info("Packet " + std::to_string(packet->GetType()) + " " + std::to_string(packet->GetLength()));
     if (!packet || !remoteEndPoint) {
         // No world object can exist yet, so the next start goes to the fallback server.
@@ -148,13 +148,15 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
     case PacketType::pref: {
         std::string key = packet->readString();
         Value value = packet->Available() > 0 ? packet->readValue() : Value();
-        Log::Info("Update pref " + key + " " + value.ToString());
+        if (Log::IsEnabled())
+            Log::Info("Update pref " + key + " " + value.ToString());
         PropsImpl::Set(key, value);
         break;
     }
     case PacketType::key: {
         std::string name = packet->readString();
-        Log::Info("Key " + name);
+        if (Log::IsEnabled())
+            Log::Info("Key " + name);
         if (auto code = Input::KeyFromName(name)) {
             if (reader.ReadByte() != 0)
                 keys.insert(*code);
@@ -190,7 +192,8 @@ void Main::HandleGui(InPacket& packet)
     if (packet.Available() > 0) {
         index = packet.GetReader().ReadInt16();
         value = packet.readValue();
-        Log::Info("GUI " + Join(names) + " " + value.ToString());
+        if (Log::IsEnabled())
+            Log::Info("GUI " + Join(names) + " " + value.ToString());
     }
     if (Canvas* c = canvas.Get())
         if (GUINode* root = c->Object().GetComponent<GUINode>())
@@ -214,7 +217,7 @@ void Main::SendUI()
         if (conn)
             conn->Send(std::move(packet));
     }
-    uiChange = ValueMap();
+    uiChange.Clear();
     lastUI = Time::RealTime();
 }
 
@@ -223,7 +226,8 @@ void Main::Key(KeyCode key, bool isPress)
     OutPacket packet(PacketType::key);
     packet.writeString(Input::NameOf(key));
     packet.GetWriter().WriteByte(isPress ? 1 : 0);
-    Log::Info("Send key " + std::string(Input::NameOf(key)) + " " + (isPress ? "True" : "False"));
+    if (Log::IsEnabled())
+        Log::Info("Send key " + std::string(Input::NameOf(key)) + " " + (isPress ? "True" : "False"));
     if (conn)
         conn->Send(std::move(packet));
 }
@@ -245,8 +249,8 @@ void Main::Update()
     TCP::Update();
     if (Time::RealTime() - lastUI >= 0.25)
         SendUI();
-    // A copy: reporting a key may not change the set, but a handler reached from here could.
-    for (KeyCode code : std::vector<KeyCode>(keys.begin(), keys.end())) {
+    // Reporting a key only queues packets, so the set does not change while it is walked.
+    for (KeyCode code : keys) {
         if (Input::GetKeyDown(code) && (Input::NameOf(code).size() != 1 || !IsPointerFocusedInputField())) {
             SendUI();
             Key(code, true);
@@ -260,15 +264,17 @@ void Main::Update()
 
 void Main::LateUpdate()
 {
-    auto rebuild = std::move(uiRebuild);
-    uiRebuild.clear();
-    for (auto& h : rebuild) {
+    // Rebuilding only lays out; it asks for no further rebuilds, so the list is walked in place
+    // and keeps its room for the next frame.
+    for (auto& h : uiRebuild) {
         SceneObject* rect = h.Get();
         if (!rect)
             continue;
         LayoutRebuilder::ForceRebuild(*rect);
-        Log::Info("Rebuild ui " + rect->Name());
+        if (Log::IsEnabled())
+            Log::Info("Rebuild ui " + rect->Name());
     }
+    uiRebuild.clear();
 }
 
 } // namespace norvash
