@@ -16,28 +16,43 @@ DecodePool::~DecodePool()
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_all();
+    jobsReady_.release(static_cast<std::ptrdiff_t>(threads_.size()));
     for (auto& t : threads_)
         t.join();
 }
 
 void DecodePool::Submit(std::function<void()> work, std::function<void()> done)
 {
+    std::vector<Job> jobs;
+    jobs.push_back({ std::move(work), std::move(done) });
+    SubmitAll(jobs);
+}
+
+void DecodePool::SubmitAll(std::vector<Job>& jobs)
+{
+    if (jobs.empty())
+        return;
+    auto count = static_cast<std::ptrdiff_t>(jobs.size());
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({ std::move(work), std::move(done) });
-        ++outstanding_;
+        for (auto& job : jobs)
+            queue_.push_back(std::move(job));
+        outstanding_ += jobs.size();
     }
-    wake_.notify_one();
+    jobs.clear();
+    // A semaphore rather than a condition variable: releasing it never blocks the frame
+    // thread, where signalling a condition variable can wait for the woken workers to run.
+    jobsReady_.release(count);
 }
 
 void DecodePool::Work()
 {
     for (;;) {
+        // One count per queued job, and one per worker when the pool stops.
+        jobsReady_.acquire();
         Job job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            std::lock_guard lock(mutex_);
             if (stopping_)
                 return;
             job = std::move(queue_.front());

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,14 @@ public:
     // Called on a worker after each job; the HTTP client wakes its poll with it.
     void SetOnFinished(std::function<void()> onFinished) { onFinished_ = std::move(onFinished); }
 
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> done;
+    };
     void Submit(std::function<void()> work, std::function<void()> done);
+    // Hands over several jobs under one lock with one wake-up, leaving the vector empty: the
+    // frame thread completes transfers in batches and should not wake a worker per job.
+    void SubmitAll(std::vector<Job>& jobs);
     // Runs the completions of finished jobs, in the order they finished; returns how many ran.
     size_t Deliver();
     // Jobs submitted and not yet delivered.
@@ -32,14 +40,10 @@ public:
     bool WaitFinished(double seconds);
 
 private:
-    struct Job {
-        std::function<void()> work;
-        std::function<void()> done;
-    };
     void Work();
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::counting_semaphore<> jobsReady_ { 0 };
     std::condition_variable finishedSignal_;
     std::deque<Job> queue_;
     std::vector<std::function<void()>> finished_;

@@ -6,9 +6,15 @@
 #include "engine/render/Texture.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace norvash {
@@ -20,10 +26,21 @@ struct HttpClient::Transfer {
 
 namespace {
 
+constexpr double kNever = std::numeric_limits<double>::infinity();
+constexpr size_t kDecodeBatch = 16;
+
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
     auto* body = static_cast<std::vector<uint8_t>*>(user);
-    body->insert(body->end(), data, data + size * count);
+    // As bytes of the vector's own type, so that the insert is one copy and not a loop.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    body->insert(body->end(), bytes, bytes + size * count);
     return size * count;
 }
 
@@ -66,6 +83,65 @@ std::string OriginOf(const std::string& url)
 
 } // namespace
 
+// libcurl's socket and timer callbacks: they only note what libcurl asks for, since libcurl
+// may not be called back from inside them.
+struct HttpClient::Callbacks {
+    static int Socket(CURL*, curl_socket_t fd, int what, void* client, void*)
+    {
+        auto& sockets = static_cast<HttpClient*>(client)->sockets_;
+        auto it = std::find_if(sockets.begin(), sockets.end(), [fd](const auto& s) { return s.first == fd; });
+        if (what == CURL_POLL_REMOVE) {
+            if (it != sockets.end()) {
+                *it = sockets.back();
+                sockets.pop_back();
+            }
+        } else if (it != sockets.end()) {
+            it->second = what;
+        } else {
+            sockets.emplace_back(fd, what);
+        }
+        return 0;
+    }
+
+    static int Timer(CURLM*, long timeoutMs, void* client)
+    {
+        static_cast<HttpClient*>(client)->timeoutsDue_
+            = timeoutMs < 0 ? kNever : SteadySeconds() + static_cast<double>(timeoutMs) / 1000.0;
+        return 0;
+    }
+};
+
+HttpClient::WakePipe::WakePipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+        readEnd = ends[0];
+        writeEnd = ends[1];
+    }
+}
+
+HttpClient::WakePipe::~WakePipe()
+{
+    if (readEnd >= 0)
+        close(readEnd);
+    if (writeEnd >= 0)
+        close(writeEnd);
+}
+
+void HttpClient::WakePipe::Signal() const
+{
+    // A full pipe already wakes the waiter; nothing is lost by a write that does not fit.
+    char byte = 1;
+    if (writeEnd >= 0)
+        (void)!write(writeEnd, &byte, 1);
+}
+
+void HttpClient::WakePipe::Drain() const
+{
+    char bytes[64];
+    while (readEnd >= 0 && read(readEnd, bytes, sizeof bytes) > 0) { }
+}
+
 HttpClient& HttpClient::Instance()
 {
     static HttpClient client;
@@ -75,15 +151,25 @@ HttpClient& HttpClient::Instance()
 }
 
 HttpClient::HttpClient()
-    : pool_(WorkerCount())
+    : timeoutsDue_(kNever)
+    , pool_(WorkerCount())
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Callbacks::Socket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Callbacks::Timer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxPerHost_));
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight_));
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxInFlight_ * 2));
-    CURLM* multi = multi_;
-    pool_.SetOnFinished([multi] { curl_multi_wakeup(multi); });
+    // The workers only signal; the pipe and the flag outlive them (the pool is the last member).
+    const WakePipe* wake = &wake_;
+    const std::atomic<bool>* wakeOnDecode = &wakeOnDecode_;
+    pool_.SetOnFinished([wake, wakeOnDecode] {
+        if (wakeOnDecode->load(std::memory_order_relaxed))
+            wake->Signal();
+    });
 }
 
 HttpClient::~HttpClient()
@@ -95,7 +181,6 @@ HttpClient::~HttpClient()
     }
     for (void* easy : idleHandles_)
         curl_easy_cleanup(easy);
-    pool_.SetOnFinished({});
     curl_multi_cleanup(multi_);
 }
 
@@ -132,11 +217,12 @@ HttpRequest HttpClient::GetDecoded(std::string url, HttpRequest::Decoder decoder
     state->url = std::move(url);
     state->origin = OriginOf(state->url);
     state->decoder = std::move(decoder);
-    queue_.push_back(state);
-    // Only this request can have become startable; a full host leaves the queue as it is.
-    auto origin = activePerOrigin_.find(state->origin);
-    if (active_.size() < static_cast<size_t>(maxInFlight_)
-        && (origin == activePerOrigin_.end() || origin->second < maxPerHost_))
+    state->sequence = nextSequence_++;
+    Origin& origin = origins_[state->origin];
+    origin.waiting.push_back(state);
+    ++queued_;
+    // Only this request can have become startable; a full host leaves the queues as they are.
+    if (active_.size() < static_cast<size_t>(maxInFlight_) && origin.active < maxPerHost_)
         StartQueued();
     return HttpRequest(state);
 }
@@ -152,42 +238,57 @@ void HttpClient::SetLimits(int maxInFlight, int maxPerHost)
 
 size_t HttpClient::Pending() const
 {
-    return queue_.size() + active_.size() + decoding_;
+    return queued_ + active_.size() + decoding_;
 }
 
 void* HttpClient::TakeEasyHandle()
 {
-    if (idleHandles_.empty())
-        return curl_easy_init();
-    CURL* easy = idleHandles_.back();
-    idleHandles_.pop_back();
-    curl_easy_reset(easy);
+    if (!idleHandles_.empty()) {
+        CURL* easy = idleHandles_.back();
+        idleHandles_.pop_back();
+        return easy;
+    }
+    // Every transfer uses the same options but its URL and its body, so a handle is set up
+    // once and keeps them from transfer to transfer.
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return nullptr;
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
     return easy;
 }
 
 void HttpClient::StartQueued()
 {
-    // In request order, skipping requests whose host has all its connections busy.
-    for (auto it = queue_.begin(); it != queue_.end() && active_.size() < static_cast<size_t>(maxInFlight_);) {
-        int& perOrigin = activePerOrigin_[(*it)->origin];
-        if (perOrigin >= maxPerHost_) {
-            ++it;
+    // In request order over all hosts, skipping hosts that have all their connections busy.
+    // The hosts are few, so the earliest startable request is found by comparing the heads of
+    // their queues.
+    while (active_.size() < static_cast<size_t>(maxInFlight_)) {
+        Origin* next = nullptr;
+        for (auto& [name, origin] : origins_)
+            if (!origin.waiting.empty() && origin.active < maxPerHost_
+                && (!next || origin.waiting.front()->sequence < next->waiting.front()->sequence))
+                next = &origin;
+        if (!next)
+            break;
+        std::shared_ptr<HttpRequest::State> state = std::move(next->waiting.front());
+        next->waiting.pop_front();
+        --queued_;
+        auto* easy = static_cast<CURL*>(TakeEasyHandle());
+        if (!easy) {
+            state->error = "cannot start the transfer";
+            Complete(state);
             continue;
         }
-        auto state = std::move(*it);
-        it = queue_.erase(it);
         auto transfer = std::make_unique<Transfer>();
-        transfer->easy = static_cast<CURL*>(TakeEasyHandle());
+        transfer->easy = easy;
         transfer->state = state;
-        CURL* easy = transfer->easy;
         curl_easy_setopt(easy, CURLOPT_URL, state->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state->body);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
         if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
@@ -196,9 +297,10 @@ void HttpClient::StartQueued()
             Complete(state);
             continue;
         }
-        ++perOrigin;
+        ++next->active;
         active_.push_back(std::move(transfer));
     }
+    std::erase_if(origins_, [](const auto& entry) { return entry.second.active == 0 && entry.second.waiting.empty(); });
 }
 
 void HttpClient::CollectFinished()
@@ -219,9 +321,9 @@ void HttpClient::CollectFinished()
         }
         std::shared_ptr<HttpRequest::State> state = std::move((*it)->state);
         active_.erase(it);
-        if (auto origin = activePerOrigin_.find(state->origin);
-            origin != activePerOrigin_.end() && --origin->second <= 0)
-            activePerOrigin_.erase(origin);
+        if (auto origin = origins_.find(state->origin); origin != origins_.end())
+            if (--origin->second.active <= 0 && origin->second.waiting.empty())
+                origins_.erase(origin);
         idleHandles_.push_back(easy);
 
         if (result == CURLE_OK) {
@@ -243,7 +345,7 @@ void HttpClient::Complete(const std::shared_ptr<HttpRequest::State>& state)
         return;
     }
     ++decoding_;
-    pool_.Submit(
+    toDecode_.push_back({
         [state] {
             try {
                 state->decoded = state->decoder(state->code, state->body);
@@ -256,41 +358,115 @@ void HttpClient::Complete(const std::shared_ptr<HttpRequest::State>& state)
         [this, state] {
             --decoding_;
             state->done = true;
-        });
+        },
+    });
+}
+
+void HttpClient::ActOnSockets(int waitMs)
+{
+    double now = SteadySeconds();
+    if (timeoutsDue_ <= now)
+        waitMs = 0;
+    else if (timeoutsDue_ != kNever)
+        waitMs = std::min(waitMs, static_cast<int>(std::ceil((timeoutsDue_ - now) * 1000)));
+
+    pollFds_.clear();
+    for (auto [fd, what] : sockets_) {
+        short events = 0;
+        if (what & CURL_POLL_IN)
+            events |= POLLIN;
+        if (what & CURL_POLL_OUT)
+            events |= POLLOUT;
+        pollFds_.push_back({ fd, events, 0 });
+    }
+    int ready = pollFds_.empty() ? 0 : poll(pollFds_.data(), pollFds_.size(), 0);
+    if (ready == 0 && waitMs > 0) {
+        // Nothing to do until a socket is ready: the decode workers get what has collected.
+        pool_.SubmitAll(toDecode_);
+        pollFds_.push_back({ wake_.readEnd, POLLIN, 0 });
+        ready = poll(pollFds_.data(), pollFds_.size(), waitMs);
+    }
+
+    int running = 0;
+    if (ready > 0) {
+        // libcurl may drop or add sockets while it acts; the array is this poll's own copy.
+        for (const pollfd& p : pollFds_) {
+            if (p.revents == 0)
+                continue;
+            if (p.fd == wake_.readEnd) {
+                wake_.Drain();
+                continue;
+            }
+            int flags = 0;
+            if (p.revents & (POLLIN | POLLHUP))
+                flags |= CURL_CSELECT_IN;
+            if (p.revents & POLLOUT)
+                flags |= CURL_CSELECT_OUT;
+            if (p.revents & (POLLERR | POLLNVAL))
+                flags |= CURL_CSELECT_ERR;
+            curl_multi_socket_action(multi_, p.fd, flags, &running);
+        }
+    }
+    RunDueTimeouts();
+}
+
+void HttpClient::RunDueTimeouts()
+{
+    if (timeoutsDue_ > SteadySeconds())
+        return;
+    // The due time changes through libcurl's timer callback, which libcurl calls only when its
+    // next timeout differs from the one it last gave: a due time cleared here would be lost
+    // whenever that timeout stays the same. It stays the same when libcurl's own clock has not
+    // reached it yet; then it is looked at again a millisecond later.
+    double due = timeoutsDue_;
+    int running = 0;
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    if (timeoutsDue_ == due)
+        timeoutsDue_ = SteadySeconds() + 0.001;
+}
+
+void HttpClient::Advance()
+{
+    CollectFinished();
+    StartQueued();
+    // Decodes go to the workers in batches (and whenever the client is about to wait or to
+    // hand the frame back), since waking a worker for each costs the frame thread more than
+    // the decode of a small picture.
+    if (toDecode_.size() >= kDecodeBatch)
+        pool_.SubmitAll(toDecode_);
+    // Transfers just added start from libcurl's timer, which it has set to run at once.
+    RunDueTimeouts();
+    pool_.Deliver();
 }
 
 void HttpClient::Poll()
 {
-    int running = 0;
-    curl_multi_perform(multi_, &running);
-    CollectFinished();
-    StartQueued();
-    if (!queue_.empty() || !active_.empty())
-        curl_multi_perform(multi_, &running);
-    pool_.Deliver();
+    ActOnSockets(0);
+    Advance();
+    pool_.SubmitAll(toDecode_);
 }
 
 bool HttpClient::Settle(double seconds)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // Finished decodes end the wait for sockets, so that nothing waits out a poll timeout.
+    wakeOnDecode_ = true;
     Poll();
     while (Pending() > 0 && std::chrono::steady_clock::now() < until) {
-        if (!active_.empty())
-            curl_multi_poll(multi_, nullptr, 0, 5, nullptr);
-        else
+        if (!active_.empty()) {
+            ActOnSockets(5);
+            Advance();
+            pool_.SubmitAll(toDecode_);
+        } else {
             pool_.WaitFinished(0.005);
-        Poll();
+            Poll();
+        }
     }
+    wakeOnDecode_ = false;
     return Pending() == 0;
 }
 
 namespace {
-
-double SteadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // What the idle wait leaves of each frame for the loop's own pacing and the platform's events.
 constexpr double kIdleMargin = 0.002;
@@ -308,25 +484,22 @@ void HttpClient::OnFrameStart()
     Poll();
 }
 
-} // namespace norvash
-
-namespace norvash {
-
 void HttpClient::OnFrameEnd()
 {
     if (FrameLoop::FixedStep() || FrameLoop::TargetFrameRate() <= 0)
         return;
+    // Only transfers are waited for: decodes finishing now or during the pacing sleep are
+    // delivered by the next frame's first poll, before any routine runs, which is the same
+    // frame that would see them if they were delivered here.
     double idleEnd = frameStart_ + 1.0 / FrameLoop::TargetFrameRate() - kIdleMargin;
-    while (Pending() > 0) {
+    while (!active_.empty()) {
         double left = idleEnd - SteadySeconds();
         if (left <= 0)
             break;
-        if (!active_.empty())
-            curl_multi_poll(multi_, nullptr, 0, std::max(1, static_cast<int>(left * 1000)), nullptr);
-        else
-            pool_.WaitFinished(left);
-        Poll();
+        ActOnSockets(std::max(1, static_cast<int>(left * 1000)));
+        Advance();
     }
+    pool_.SubmitAll(toDecode_);
 }
 
 } // namespace norvash

@@ -4,11 +4,14 @@
 #include "engine/http/HttpRequest.h"
 #include "engine/loop/FramePlatform.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct pollfd;
 
 namespace norvash {
 
@@ -25,6 +28,11 @@ namespace norvash {
 // drawing, until shortly before the frame loop would sleep to its target rate, the client
 // waits on its sockets instead and completes what arrives. So many small downloads are not
 // held to a few per frame, and frames are never made longer.
+//
+// libcurl is driven through its socket interface: it names the sockets to watch and when its
+// own timeouts are due, the client polls exactly those and tells libcurl which are ready. Only
+// the transfers with something to do cost time, and a transfer that waits for a free
+// connection is started by libcurl's timer instead of waiting out a poll.
 //
 // In the frame loop's fixed-step mode the poll waits until every started transfer and decode
 // has finished, so a request made in one frame completes in the next one on every machine.
@@ -61,20 +69,56 @@ public:
 
 private:
     struct Transfer;
+    struct Callbacks;
+    // A pipe that ends the wait on the sockets from another thread.
+    struct WakePipe {
+        int readEnd = -1;
+        int writeEnd = -1;
+        WakePipe();
+        ~WakePipe();
+        WakePipe(const WakePipe&) = delete;
+        WakePipe& operator=(const WakePipe&) = delete;
+        void Signal() const;
+        void Drain() const;
+    };
+
+    // Waits up to waitMs for a watched socket to be ready (0: only looks), then lets libcurl
+    // act on the ready sockets and on its due timeouts.
+    void ActOnSockets(int waitMs);
+    void RunDueTimeouts();
+    // Completes finished transfers, starts queued ones and delivers finished decodes.
+    void Advance();
     void StartQueued();
     void CollectFinished();
     void Complete(const std::shared_ptr<HttpRequest::State>& state);
     void* TakeEasyHandle();
 
     void* multi_ = nullptr;
-    std::deque<std::shared_ptr<HttpRequest::State>> queue_;
+    // The sockets libcurl asked to have watched, each with what to watch for (CURL_POLL_*).
+    std::vector<std::pair<int, int>> sockets_;
+    std::vector<pollfd> pollFds_;
+    // When libcurl wants its timeouts run, in steady-clock seconds; infinity when never.
+    double timeoutsDue_;
+    // The requests waiting for a connection, by scheme, host and port, each in request order.
+    struct Origin {
+        std::deque<std::shared_ptr<HttpRequest::State>> waiting;
+        int active = 0;
+    };
+    std::map<std::string, Origin, std::less<>> origins_;
+    size_t queued_ = 0;
+    uint64_t nextSequence_ = 0;
     std::vector<std::unique_ptr<Transfer>> active_;
     std::vector<void*> idleHandles_;
-    std::map<std::string, int, std::less<>> activePerOrigin_;
     size_t decoding_ = 0;
     double frameStart_ = 0;
     int maxInFlight_ = 16;
     int maxPerHost_ = 8;
+    // Decodes of the transfers completed in this poll, handed to the pool together.
+    std::vector<DecodePool::Job> toDecode_;
+    // Whether a finished decode ends the client's wait on its sockets (only while Settle waits).
+    std::atomic<bool> wakeOnDecode_ { false };
+    WakePipe wake_;
+    // Last, so that its workers have stopped before the members they signal are gone.
     DecodePool pool_;
 };
 

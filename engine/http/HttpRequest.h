@@ -27,6 +27,8 @@ public:
         std::string url;
         // Scheme, host and port, for the per-host connection limit.
         std::string origin;
+        // The order of the request among all the client's requests.
+        uint64_t sequence = 0;
         Decoder decoder;
         bool done = false;
         int code = 0;

@@ -152,6 +152,32 @@ TEST_F(HttpClientTest, ManyRequestsShareAFewConnections)
     EXPECT_LE(server->Connections().size() - connectionsBefore, 8u) << "at most 8 connections to one host, reused";
 }
 
+TEST_F(HttpClientTest, WaitingRequestsStartInRequestOrderOverAllHosts)
+{
+    // One transfer at a time, so the server answers the requests in the order they started.
+    http.SetLimits(1, 1);
+    struct RestoreLimits {
+        HttpClient& http;
+        ~RestoreLimits() { http.SetLimits(16, 8); }
+    } restore { http };
+    server->ClearLog();
+    // The same server under a second name is a second host to the client.
+    std::string other = "http://localhost:" + std::to_string(server->Port());
+    std::vector<std::string> order = { "/many/1.txt", "/many/2.txt", "/many/3.txt", "/many/4.txt", "/many/5.txt" };
+    std::vector<HttpRequest> requests = {
+        http.Get(Url(order[0])),
+        http.Get(other + order[1]),
+        http.Get(Url(order[2])),
+        http.Get(other + order[3]),
+        http.Get(other + order[4]),
+    };
+    ASSERT_TRUE(http.Settle(20));
+    for (const auto& request : requests)
+        EXPECT_EQ(request.Code(), 200) << request.Url();
+    server->WaitRequests(order.back(), 1);
+    EXPECT_EQ(server->RequestLog(), order);
+}
+
 class Waiter : public Component { };
 
 Routine FetchAndRecord(HttpRequest request, long* completedFrame, int* code)

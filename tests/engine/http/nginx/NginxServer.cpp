@@ -176,6 +176,16 @@ void NginxServer::ClearLog() const
     std::filesystem::resize_file(dir_ / "access.log", 0);
 }
 
+std::vector<std::string> NginxServer::RequestLog() const
+{
+    std::ifstream log(dir_ / "access.log");
+    std::string line;
+    std::vector<std::string> uris;
+    while (std::getline(log, line))
+        uris.push_back(line.substr(0, line.find(' ')));
+    return uris;
+}
+
 int NginxServer::TotalRequests() const
 {
     std::ifstream log(dir_ / "access.log");

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace norvash::test {
 
@@ -24,6 +25,8 @@ public:
     // How many requests for the exact URI (path and query) the server has received.
     int Requests(const std::string& uri) const;
     int TotalRequests() const;
+    // The URIs of the requests received, in the order the server answered them.
+    std::vector<std::string> RequestLog() const;
     // Forgets the requests counted so far.
     void ClearLog() const;
     // Requests(uri) once it has reached expected, or after two seconds; then a moment more, so
