@@ -22,6 +22,8 @@
 #include <fstream>
 #include <random>
 
+#include <sched.h>
+
 using namespace norvash;
 namespace fs = std::filesystem;
 
@@ -112,6 +114,29 @@ void BM_DecodeLargeSheetPngAlone(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeLargeSheetPngAlone)->Unit(benchmark::kMillisecond);
 
+// Gives the server process a CPU of its own and keeps every thread of this process (and so
+// the curl it starts) off it. The server and the client's frame thread wake each other for
+// every request, and the scheduler tends to put such a pair on one CPU, where each waits for
+// the other; the download figures would then measure that sharing rather than the client. An
+// asset server in use runs on another machine. Nothing is done on a single-CPU machine.
+void SeparateCpus(pid_t server)
+{
+    cpu_set_t ours;
+    if (sched_getaffinity(0, sizeof ours, &ours) != 0 || CPU_COUNT(&ours) < 2)
+        return;
+    int serverCpu = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &ours))
+            serverCpu = cpu;
+    cpu_set_t theirs;
+    CPU_ZERO(&theirs);
+    CPU_SET(serverCpu, &theirs);
+    sched_setaffinity(server, sizeof theirs, &theirs);
+    CPU_CLR(serverCpu, &ours);
+    for (const auto& task : fs::directory_iterator("/proc/self/task"))
+        sched_setaffinity(static_cast<pid_t>(std::stol(task.path().filename().string())), sizeof ours, &ours);
+}
+
 // A folder of assets under /norvash/ and an nginx serving it, for the download benchmarks.
 struct AssetServer {
     fs::path root = test::NginxServer::MakeTempFolder("bench-assets");
@@ -134,6 +159,7 @@ struct AssetServer {
             std::ofstream(root / "norvash" / ("big" + std::to_string(i) + ".spr"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(sheet.data()), static_cast<long>(sheet.size()));
         server = std::make_unique<test::NginxServer>(root);
+        SeparateCpus(server->Pid());
         Loader::SetBaseUrl(server->Origin() + "/norvash/");
         Resources::SetRoot(NORVASH_RESOURCES_OUT);
     }
@@ -209,7 +235,7 @@ BENCHMARK(BM_Loader500SmallPngs)
     ->ArgName("fps")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(20);
 
 // The HTTP client alone, without decoding or routines: where the loader's time goes.
 void BM_HttpClient500SmallPngs(benchmark::State& state)
@@ -232,7 +258,7 @@ BENCHMARK(BM_HttpClient500SmallPngs)
     ->ArgName("decode")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(20);
 
 // Baseline: one curl process fetching the same 500 URLs in parallel over reused connections.
 void BM_Curl500SmallPngs(benchmark::State& state)
@@ -258,7 +284,7 @@ BENCHMARK(BM_Curl500SmallPngs)
     ->ArgName("parallel")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(20);
 
 // The longest frame while ten 1024 x 1024 sheets load at once; with arg 0, while nothing loads.
 void BM_LongestFrameWhileSheetsLoad(benchmark::State& state)

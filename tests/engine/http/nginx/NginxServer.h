@@ -20,6 +20,8 @@ public:
     NginxServer& operator=(const NginxServer&) = delete;
 
     int Port() const { return port_; }
+    // The nginx process (one process, no workers of its own).
+    pid_t Pid() const { return pid_; }
     // "http://127.0.0.1:PORT".
     std::string Origin() const;
     // How many requests for the exact URI (path and query) the server has received.
