@@ -1,10 +1,9 @@
 #include "engine/http/DecodePool.h"
 
-#include <chrono>
-
 namespace norvash {
 
-DecodePool::DecodePool(int threads)
+DecodePool::DecodePool(int threads, std::function<void()> onFinished)
+    : onFinished_(std::move(onFinished))
 {
     for (int i = 0; i < threads; ++i)
         threads_.emplace_back([this] { Work(); });
@@ -21,13 +20,6 @@ DecodePool::~DecodePool()
         t.join();
 }
 
-void DecodePool::Submit(std::function<void()> work, std::function<void()> done)
-{
-    std::vector<Job> jobs;
-    jobs.push_back({ std::move(work), std::move(done) });
-    SubmitAll(jobs);
-}
-
 void DecodePool::SubmitAll(std::vector<Job>& jobs)
 {
     if (jobs.empty())
@@ -37,7 +29,6 @@ void DecodePool::SubmitAll(std::vector<Job>& jobs)
         std::lock_guard lock(mutex_);
         for (auto& job : jobs)
             queue_.push_back(std::move(job));
-        outstanding_ += jobs.size();
     }
     jobs.clear();
     // A semaphore rather than a condition variable: releasing it never blocks the frame
@@ -64,7 +55,6 @@ void DecodePool::Work()
             std::lock_guard lock(mutex_);
             finished_.push_back(std::move(job.done));
         }
-        finishedSignal_.notify_all();
         if (onFinished_)
             onFinished_();
     }
@@ -76,23 +66,10 @@ size_t DecodePool::Deliver()
     {
         std::lock_guard lock(mutex_);
         ready.swap(finished_);
-        outstanding_ -= ready.size();
     }
     for (auto& done : ready)
         done();
     return ready.size();
-}
-
-size_t DecodePool::Outstanding() const
-{
-    std::lock_guard lock(mutex_);
-    return outstanding_;
-}
-
-bool DecodePool::WaitFinished(double seconds)
-{
-    std::unique_lock lock(mutex_);
-    return finishedSignal_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !finished_.empty(); });
 }
 
 } // namespace norvash

@@ -152,7 +152,11 @@ HttpClient& HttpClient::Instance()
 
 HttpClient::HttpClient()
     : timeoutsDue_(kNever)
-    , pool_(WorkerCount())
+    // The workers only signal; the pipe and the flag outlive them (the pool is the last member).
+    , pool_(WorkerCount(), [this] {
+        if (wakeOnDecode_.load(std::memory_order_relaxed))
+            wake_.Signal();
+    })
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
@@ -163,13 +167,6 @@ HttpClient::HttpClient()
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxPerHost_));
     curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight_));
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxInFlight_ * 2));
-    // The workers only signal; the pipe and the flag outlive them (the pool is the last member).
-    const WakePipe* wake = &wake_;
-    const std::atomic<bool>* wakeOnDecode = &wakeOnDecode_;
-    pool_.SetOnFinished([wake, wakeOnDecode] {
-        if (wakeOnDecode->load(std::memory_order_relaxed))
-            wake->Signal();
-    });
 }
 
 HttpClient::~HttpClient()
@@ -439,29 +436,27 @@ void HttpClient::Advance()
     pool_.Deliver();
 }
 
-void HttpClient::Poll()
+void HttpClient::Step(int waitMs)
 {
-    ActOnSockets(0);
+    ActOnSockets(waitMs);
     Advance();
     pool_.SubmitAll(toDecode_);
+}
+
+void HttpClient::Poll()
+{
+    Step(0);
 }
 
 bool HttpClient::Settle(double seconds)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    // Finished decodes end the wait for sockets, so that nothing waits out a poll timeout.
+    // Finished decodes end the wait as ready sockets do, so that neither waits out the other's
+    // timeout.
     wakeOnDecode_ = true;
     Poll();
-    while (Pending() > 0 && std::chrono::steady_clock::now() < until) {
-        if (!active_.empty()) {
-            ActOnSockets(5);
-            Advance();
-            pool_.SubmitAll(toDecode_);
-        } else {
-            pool_.WaitFinished(0.005);
-            Poll();
-        }
-    }
+    while (Pending() > 0 && std::chrono::steady_clock::now() < until)
+        Step(5);
     wakeOnDecode_ = false;
     return Pending() == 0;
 }

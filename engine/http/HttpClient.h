@@ -88,6 +88,8 @@ private:
     void RunDueTimeouts();
     // Completes finished transfers, starts queued ones and delivers finished decodes.
     void Advance();
+    // ActOnSockets, Advance, and the collected decodes to the workers.
+    void Step(int waitMs);
     void StartQueued();
     void CollectFinished();
     void Complete(const std::shared_ptr<HttpRequest::State>& state);
@@ -115,7 +117,8 @@ private:
     int maxPerHost_ = 8;
     // Decodes of the transfers completed in this poll, handed to the pool together.
     std::vector<DecodePool::Job> toDecode_;
-    // Whether a finished decode ends the client's wait on its sockets (only while Settle waits).
+    // Whether a finished decode ends the client's wait on its sockets (only while Settle
+    // waits: in the idle time of a frame decodes are delivered by the next frame's poll).
     std::atomic<bool> wakeOnDecode_ { false };
     WakePipe wake_;
     // Last, so that its workers have stopped before the members they signal are gone.
