@@ -13,6 +13,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "tools/common/ExampleOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -137,40 +138,10 @@ void BuildScene()
 int main(int argc, char** argv)
 {
     CLI::App app("Sprites under a perspective camera; the arrow keys move it.");
-    PlatformOptions options;
-    std::string size;
-    std::string screenshot;
-    double at = 1;
-    double step = 0;
-    app.add_flag("--headless", options.headless, "No window: draw off-screen");
-    app.add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT");
-    app.add_option("--screenshot", screenshot, "Write a PNG of the frame drawn at --at seconds, then quit");
-    app.add_option("--at", at, "Seconds of real time for the screenshot")->check(CLI::NonNegativeNumber);
-    app.add_option("--fixed-step", step, "Seconds per frame for the fixed-step loop")->check(CLI::PositiveNumber);
-    app.add_option("--input-script", options.inputScript, "Timed input events")->check(CLI::ExistingFile);
-    app.add_flag("--software", options.softwareRenderer, "Draw with the software renderer in a window");
-    try {
-        app.parse(argc, argv);
-        if (!size.empty()) {
-            options.screenSize = PlatformOptions::ParseScreenSize(size);
-            if (!options.screenSize)
-                throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for instance 540x960");
-        }
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
-    }
-    if (options.headless && screenshot.empty()) {
-        std::fprintf(stderr, "error: --headless needs --screenshot (nothing else would be seen)\n");
-        return 2;
-    }
-    if (step > 0)
-        options.fixedStep = step;
-    else if (options.headless)
-        options.fixedStep = 1.0 / 30;
-    if (!screenshot.empty()) {
-        options.screenshots.push_back({ at, screenshot });
-        options.quitAfterScreenshots = true;
-    }
+    tools::ExampleOptions example(app);
+    if (auto exitCode = example.Parse(app, argc, argv))
+        return *exitCode;
+    const PlatformOptions& options = example.platform;
 
     std::string error;
     auto platform = SdlPlatform::Create(options, error);

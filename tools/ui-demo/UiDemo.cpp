@@ -13,6 +13,7 @@
 #include "engine/scene/TemplateReader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiComponents.h"
+#include "tools/common/ExampleOptions.h"
 
 #include <CLI/CLI.hpp>
 
@@ -25,39 +26,14 @@ using namespace norvash;
 int main(int argc, char** argv)
 {
     CLI::App app("The example UI screen.");
-    PlatformOptions options;
-    std::string size;
-    std::string screenshot;
+    tools::ExampleOptions example(app);
     std::string resources;
     std::string screen = "examples/UiExample";
-    double at = 1;
-    app.add_flag("--headless", options.headless, "No window: draw off-screen");
-    app.add_option("--size", size, "Screen size in pixels, WIDTHxHEIGHT");
-    app.add_option("--screenshot", screenshot, "Write a PNG of the frame drawn at --at seconds, then quit");
-    app.add_option("--at", at, "Seconds of real time for the screenshot")->check(CLI::NonNegativeNumber);
-    app.add_option("--input-script", options.inputScript, "Timed input events")->check(CLI::ExistingFile);
     app.add_option("--resources", resources, "The built-in resources folder")->check(CLI::ExistingDirectory);
     app.add_option("--template", screen, "The template to show, a resource path");
-    try {
-        app.parse(argc, argv);
-        if (!size.empty()) {
-            options.screenSize = PlatformOptions::ParseScreenSize(size);
-            if (!options.screenSize)
-                throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for instance 540x960");
-        }
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
-    }
-    if (options.headless && screenshot.empty()) {
-        std::fprintf(stderr, "error: --headless needs --screenshot (nothing else would be seen)\n");
-        return 2;
-    }
-    if (options.headless)
-        options.fixedStep = 1.0 / 30;
-    if (!screenshot.empty()) {
-        options.screenshots.push_back({ at, screenshot });
-        options.quitAfterScreenshots = true;
-    }
+    if (auto exitCode = example.Parse(app, argc, argv))
+        return *exitCode;
+    const PlatformOptions& options = example.platform;
     if (resources.empty()) {
         std::filesystem::path next = std::filesystem::path(argv[0]).parent_path() / ".." / ".." / "resources";
         resources = std::filesystem::exists(next) ? next.string() : "resources";
