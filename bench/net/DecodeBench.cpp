@@ -101,11 +101,21 @@ void BM_WalkGuiMessage(benchmark::State& state)
 }
 BENCHMARK(BM_WalkGuiMessage);
 
+// The keys of the map of n entries below.
+std::vector<std::string> KeysOf(int n)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i)
+        keys.push_back("property" + std::to_string(i));
+    return keys;
+}
+
 ValueMap MapOf(int n)
 {
     ValueMap m;
-    for (int i = 0; i < n; ++i)
-        m.Put("property" + std::to_string(i), i);
+    int i = 0;
+    for (const auto& key : KeysOf(n))
+        m.Put(key, i++);
     return m;
 }
 
@@ -114,9 +124,7 @@ void BM_MapFind(benchmark::State& state)
 {
     const int n = int(state.range(0));
     ValueMap m = MapOf(n);
-    std::vector<std::string> keys;
-    for (int i = 0; i < n; ++i)
-        keys.push_back("property" + std::to_string(i));
+    std::vector<std::string> keys = KeysOf(n);
     for (auto _ : state)
         for (const auto& k : keys)
             benchmark::DoNotOptimize(m.Find(k));
@@ -130,9 +138,7 @@ void BM_MapLinearScan(benchmark::State& state)
 {
     const int n = int(state.range(0));
     ValueMap m = MapOf(n);
-    std::vector<std::string> keys;
-    for (int i = 0; i < n; ++i)
-        keys.push_back("property" + std::to_string(i));
+    std::vector<std::string> keys = KeysOf(n);
     for (auto _ : state)
         for (const auto& k : keys) {
             const Value* found = nullptr;
