@@ -48,10 +48,7 @@ int32_t PropsImpl::LanguageSetting(std::string_view languageCode)
 
 float PropsImpl::FieldOfView(int screenHeight, int32_t zoom)
 {
-    float halfHeight = static_cast<float>(screenHeight) * 0.03125f;
-    halfHeight = halfHeight / static_cast<float>(zoom);
-    float angle = std::atan(halfHeight / -cameraDistance);
-    return 2.0f * angle * 57.29578f;
+    return FieldOfViewFor(static_cast<float>(screenHeight), static_cast<float>(zoom), -cameraDistance);
 }
 
 ScreenOrientation PropsImpl::OrientationOf(int32_t setting)

@@ -47,7 +47,7 @@ struct World {
             throw std::runtime_error(error);
         SceneObject& eye = Scene::CreateObject("camera");
         eye.transform.localPosition = { 0, 0, -10 };
-        eye.AddComponent<Camera>().fieldOfView = 2 * std::atan(((kHeight * 0.03125f) / zoom) / 10) * 57.29578f;
+        eye.AddComponent<Camera>().fieldOfView = FieldOfViewFor(kHeight, static_cast<float>(zoom), 10);
         const float pixelsPerUnit = kSide * 16.0f * zoom / drawnSide;
         const float halfW = kWidth / (32.0f * zoom), halfH = kHeight / (32.0f * zoom);
         std::mt19937 random(7);

@@ -7,12 +7,6 @@
 
 namespace norvash {
 
-Camera::Camera(const Camera& other)
-    : Component(other)
-    , fieldOfView(other.fieldOfView)
-    , nearClip(other.nearClip)
-{ }
-
 Camera::~Camera()
 {
     std::erase(cameras_, this);

@@ -25,7 +25,7 @@ public:
     Projection GetProjection() const;
 
     Camera() = default;
-    Camera(const Camera& other);
+    Camera(const Camera&) = default;
     ~Camera() override;
     void Awake() override;
 

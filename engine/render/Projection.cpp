@@ -29,4 +29,10 @@ Vec3 OnPlaneZ0(const Ray& ray)
     return ray.origin - ray.direction * ray.origin.z / ray.direction.z;
 }
 
+float FieldOfViewFor(float screenHeight, float zoom, float distance)
+{
+    float halfHeight = screenHeight * 0.03125f / zoom;
+    return 2.0f * std::atan(halfHeight / distance) * 57.29578f;
+}
+
 } // namespace norvash

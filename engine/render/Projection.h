@@ -24,6 +24,11 @@ struct Projection {
     Ray ScreenToRay(Vec2 screenPoint) const;
 };
 
+// The vertical field of view, in degrees, under which the plane `distance` units in front of the
+// eye shows 16 * zoom pixels per world unit on a screen screenHeight pixels high. Each step is
+// worked out in floats.
+float FieldOfViewFor(float screenHeight, float zoom, float distance);
+
 // Where a ray meets the plane z = 0: o - d * o.z / d.z (the ray must not run parallel to it).
 Vec3 OnPlaneZ0(const Ray& ray);
 

@@ -17,7 +17,6 @@ constexpr int kMaxTilesPerRenderer = 4096;
 struct Pending {
     const SpriteRenderer* renderer;
     int order;
-    uint64_t serial;
 };
 
 thread_local std::vector<Pending> pending;
@@ -88,7 +87,7 @@ void Renderer::CollectWorld(const Camera& camera, Vec2 screen, std::vector<Sprit
     pending.clear();
     for (const SpriteRenderer* r : SpriteRenderer::All())
         if (r->sprite && r->sprite.rect.width > 0 && r->sprite.rect.height > 0 && r->IsActiveAndEnabled())
-            pending.push_back({ r, r->sortingOrder, r->Serial() });
+            pending.push_back({ r, r->sortingOrder });
     // Renderers are listed in creation order, so a stable sort by order alone keeps ties in it.
     std::stable_sort(
         pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });

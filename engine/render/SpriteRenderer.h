@@ -5,7 +5,6 @@
 #include "engine/render/Sprite.h"
 #include "engine/scene/Component.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace norvash {
@@ -31,18 +30,15 @@ public:
     Vec2 size { 1, 1 };
 
     SpriteRenderer() = default;
-    SpriteRenderer(const SpriteRenderer& other);
+    SpriteRenderer(const SpriteRenderer&) = default;
     ~SpriteRenderer() override;
     void Awake() override;
 
     // The renderers that live in the scene, in creation order.
     static const std::vector<SpriteRenderer*>& All() { return all_; }
-    uint64_t Serial() const { return serial_; }
 
 private:
-    uint64_t serial_ = 0;
     static inline std::vector<SpriteRenderer*> all_;
-    static inline uint64_t nextSerial_ = 1;
 };
 
 } // namespace norvash

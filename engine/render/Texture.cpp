@@ -29,14 +29,6 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
 
 Texture::~Texture() = default;
 
-void Texture::SetFilter(FilterMode filter)
-{
-    if (filter == filter_)
-        return;
-    filter_ = filter;
-    ++version_;
-}
-
 Color Texture::GetPixel(int x, int y) const
 {
     x = std::clamp(x, 0, width_ - 1);

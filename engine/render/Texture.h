@@ -29,8 +29,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     FilterMode Filter() const { return filter_; }
-    // Takes effect at the next draw.
-    void SetFilter(FilterMode filter);
+    // Takes effect at the next draw (the backend applies it as it draws).
+    void SetFilter(FilterMode filter) { filter_ = filter; }
 
     // The texel at (x, y) with y counted from the bottom row, as sprite rectangles are; clamped
     // to the edges.
@@ -38,21 +38,19 @@ public:
     // RGBA8 rows from the top down.
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
 
-    // For the drawing backend: its copy of this texture and a change counter, so the backend can
-    // tell when to make it anew.
+    // For the drawing backend: its copy of this texture. The pixels never change, so one copy
+    // serves for the texture's life.
     struct DeviceCopy {
         virtual ~DeviceCopy() = default;
     };
     DeviceCopy* GetDeviceCopy() const { return device_.get(); }
     void SetDeviceCopy(std::unique_ptr<DeviceCopy> copy) const { device_ = std::move(copy); }
-    unsigned Version() const { return version_; }
 
 private:
     Texture(int width, int height, std::vector<uint8_t> rgba);
     int width_ = 0;
     int height_ = 0;
     FilterMode filter_ = FilterMode::Bilinear;
-    unsigned version_ = 0;
     std::vector<uint8_t> pixels_;
     mutable std::unique_ptr<DeviceCopy> device_;
 };

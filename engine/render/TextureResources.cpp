@@ -2,10 +2,6 @@
 
 #include "engine/scene/Resources.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 namespace norvash {
 
 std::shared_ptr<Texture> TextureResources::Load(std::string_view path)
@@ -13,11 +9,8 @@ std::shared_ptr<Texture> TextureResources::Load(std::string_view path)
     if (auto it = cache_.find(path); it != cache_.end())
         return it->second;
     std::shared_ptr<Texture> texture;
-    if (auto file = Resources::Locate(path, { ".png", ".jpg", ".jpeg", "" })) {
-        std::ifstream in(*file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        texture = Texture::Decode(bytes);
-    }
+    if (auto bytes = Resources::ReadBytes(path, { ".png", ".jpg", ".jpeg", "" }))
+        texture = Texture::Decode(*bytes);
     // A missing picture is remembered too, so that a template naming it does not read the disk
     // at every copy.
     cache_.emplace(std::string(path), texture);

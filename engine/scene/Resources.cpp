@@ -73,9 +73,10 @@ std::optional<std::filesystem::path> Resources::Locate(
     return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> Resources::ReadBytes(std::string_view path)
+std::optional<std::vector<uint8_t>> Resources::ReadBytes(
+    std::string_view path, std::initializer_list<std::string_view> endings)
 {
-    auto file = Locate(path, { ".spr", ".bytes", "" });
+    auto file = Locate(path, endings);
     if (!file)
         return std::nullopt;
     auto text = ReadAll(*file);

@@ -23,8 +23,10 @@ public:
     // The file for path with the first of the endings that exists ("" tries the path as it is).
     static std::optional<std::filesystem::path> Locate(
         std::string_view path, std::initializer_list<std::string_view> endings);
-    // The bytes of a data resource: path, or path with ".spr" or ".bytes".
-    static std::optional<std::vector<uint8_t>> ReadBytes(std::string_view path);
+    // The bytes of a resource: the file for path with the first of the endings that exists (by
+    // default those of a data resource: ".spr", ".bytes", or the path as it is).
+    static std::optional<std::vector<uint8_t>> ReadBytes(
+        std::string_view path, std::initializer_list<std::string_view> endings = { ".spr", ".bytes", "" });
     // The template prototype at path (path + ".json"), read once and kept; null when there is
     // no such template. A template that exists but cannot be built throws TemplateError.
     static const SceneObject* LoadTemplate(std::string_view path);

@@ -105,7 +105,7 @@ void BuildScene()
     eye.transform.localPosition = { 0, 0, -10 };
     auto& camera = eye.AddComponent<Camera>();
     // Sixteen pixels per world unit at the plane z = 0, on any screen height.
-    camera.fieldOfView = 2 * std::atan((Screen::Size().y * 0.03125f) / 10) * 57.29578f;
+    camera.fieldOfView = FieldOfViewFor(Screen::Size().y, 1, 10);
     eye.AddComponent<ArrowKeys>();
 
     auto figure = Figure();

@@ -14,7 +14,7 @@ namespace {
 // The field of view that shows h / (16 k) world units over the screen height from z = -10.
 float FieldOfView(float screenHeight, int zoom)
 {
-    return 2 * std::atan(((screenHeight * 0.03125f) / zoom) / 10.0f) * 57.29578f;
+    return FieldOfViewFor(screenHeight, static_cast<float>(zoom), 10);
 }
 
 TEST(ProjectionTest, FieldOfViewGivesSixteenPixelsPerUnitTimesZoom)

@@ -37,7 +37,7 @@ protected:
         SceneObject& eye = Scene::CreateObject("camera");
         eye.transform.localPosition = { 0, 0, -10 };
         camera = &eye.AddComponent<Camera>();
-        camera->fieldOfView = 2 * std::atan((kHeight * 0.03125f) / 10) * 57.29578f;
+        camera->fieldOfView = FieldOfViewFor(kHeight, 1, 10);
     }
     void TearDown() override
     {

@@ -55,14 +55,12 @@ TEST(TextureTest, JpegDecodes)
     EXPECT_FALSE(Texture::Decode(std::span(kHalvesJpeg, 100)));
 }
 
-TEST(TextureTest, FilterChangesBumpTheVersion)
+TEST(TextureTest, FilterIsBilinearUntilSet)
 {
     auto t = Texture::FromPixels(1, 1, { 1, 2, 3, 4 });
     EXPECT_EQ(t->Filter(), FilterMode::Bilinear);
-    unsigned v = t->Version();
     t->SetFilter(FilterMode::Point);
     EXPECT_EQ(t->Filter(), FilterMode::Point);
-    EXPECT_NE(t->Version(), v);
 }
 
 TEST(TextureTest, SpriteBoundsFollowPivotAndPixelsPerUnit)

@@ -35,10 +35,8 @@ bool SdlDevicePlatform::OpenUrl(const std::string& url)
     return true;
 }
 
-SDL_Window* SdlDevicePlatform::Window() const
+SDL_Window* SdlDevicePlatform::Window()
 {
-    if (window_)
-        return window_;
     // The client opens one window; SDL numbers windows from 1 in the order they are made.
     for (Uint32 id = 1; id <= 16; ++id) {
         if (SDL_Window* window = SDL_GetWindowFromID(id))

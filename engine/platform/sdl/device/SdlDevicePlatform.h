@@ -12,17 +12,13 @@ namespace norvash {
 // lets the user resize it freely. On a phone SDL turns the same hint into a rotation.
 class SdlDevicePlatform final : public DevicePlatform {
 public:
-    // The window whose shape shows the orientation. Without one, the client's window is found
-    // when there is one (headless runs have none, and only the hint is set).
-    void SetWindow(SDL_Window* window) { window_ = window; }
-
     std::vector<std::string> PreferredLanguages() override;
     bool OpenUrl(const std::string& url) override;
     void ApplyOrientation(ScreenOrientation orientation) override;
 
 private:
-    SDL_Window* Window() const;
-    SDL_Window* window_ = nullptr;
+    // The client's window when it has one (headless runs have none, and only the hint is set).
+    static SDL_Window* Window();
 };
 
 } // namespace norvash

@@ -217,6 +217,16 @@ void SdlPlatform::ApplySdlEvent(const void* raw)
         if (SDL_Joystick* j = SDL_JoystickOpen(e.jdevice.which))
             n.joysticks.push_back(j);
         break;
+    case SDL_JOYDEVICEREMOVED:
+        // Closed and forgotten, so that the pads left keep their numbers in the order they
+        // came and one plugged in again is not counted twice.
+        std::erase_if(n.joysticks, [&](SDL_Joystick* j) {
+            if (SDL_JoystickInstanceID(j) != e.jdevice.which)
+                return false;
+            SDL_JoystickClose(j);
+            return true;
+        });
+        break;
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
         if (e.jbutton.button >= 20)

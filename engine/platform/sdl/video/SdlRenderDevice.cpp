@@ -103,7 +103,6 @@ struct SdlRenderDevice::Copy : Texture::DeviceCopy {
     };
     SdlRenderDevice* device = nullptr;
     SDL_Texture* texture = nullptr;
-    unsigned version = 0;
     std::vector<Variant> variants;
 
     void Release()
@@ -154,18 +153,16 @@ Vec2 SdlRenderDevice::ScreenSize() const
 
 SdlRenderDevice::Copy& SdlRenderDevice::CopyOf(const Texture& texture)
 {
+    // Made once: a texture the device cannot take (too large, say) keeps a copy without an
+    // SDL texture and is not drawn, rather than being converted and offered again every draw.
     auto* copy = dynamic_cast<Copy*>(texture.GetDeviceCopy());
-    if (copy && copy->device == this && copy->version == texture.Version() && copy->texture)
+    if (copy && copy->device == this)
         return *copy;
-    if (!copy || copy->device != this) {
-        auto fresh = std::make_unique<Copy>();
-        fresh->device = this;
-        copy = fresh.get();
-        copies_.insert(copy);
-        texture.SetDeviceCopy(std::move(fresh));
-    }
-    copy->Release();
-    copy->version = texture.Version();
+    auto fresh = std::make_unique<Copy>();
+    fresh->device = this;
+    copy = fresh.get();
+    copies_.insert(copy);
+    texture.SetDeviceCopy(std::move(fresh));
     std::vector<uint32_t> argb(static_cast<size_t>(texture.Width()) * texture.Height());
     const uint8_t* p = texture.Pixels().data();
     for (size_t i = 0; i < argb.size(); ++i)

@@ -13,8 +13,7 @@ struct SDL_Texture;
 
 namespace norvash {
 
-// The RenderDevice on an SDL_Renderer. Each texture gets a device copy on first use (made anew
-// when the texture's version changes).
+// The RenderDevice on an SDL_Renderer. Each texture gets a device copy on first use.
 //
 // SDL's software renderer copies unscaled, unmirrored rectangles many times faster than it
 // scales, mirrors or draws geometry, so on it every other draw uses a copy of the source
