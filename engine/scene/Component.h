@@ -39,6 +39,8 @@ public:
 
     // Destroys this component at the end of the frame.
     void Destroy();
+    // True once Destroy has been asked for (or its object's destruction).
+    bool IsDestroying() const { return destroying_; }
 
     virtual void Awake() { }
     virtual void Update() { }

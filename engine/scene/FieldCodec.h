@@ -57,12 +57,27 @@ template <> struct FieldCodec<std::string> {
     static void Remap(std::string&, const RemapTable&) { }
 };
 
+// Reads an array of minCount to maxCount numbers (at most four) into out and returns how many
+// there were; anything else fails with `expected`.
+inline size_t ReadNumbers(const nlohmann::json& j, size_t minCount, size_t maxCount, float (&out)[4],
+    TemplateReader& reader, const char* expected)
+{
+    if (!j.is_array() || j.size() < minCount || j.size() > maxCount)
+        reader.Fail(expected);
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number())
+            reader.Fail(expected);
+        out[i] = j[i].get<float>();
+    }
+    return j.size();
+}
+
 template <> struct FieldCodec<Vec2> {
     static void Read(const nlohmann::json& j, Vec2& out, TemplateReader& reader)
     {
-        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
-            reader.Fail("expected [x, y]");
-        out = { j[0].get<float>(), j[1].get<float>() };
+        float v[4];
+        ReadNumbers(j, 2, 2, v, reader, "expected [x, y]");
+        out = { v[0], v[1] };
     }
     static void Remap(Vec2&, const RemapTable&) { }
 };
@@ -70,12 +85,9 @@ template <> struct FieldCodec<Vec2> {
 template <> struct FieldCodec<Vec3> {
     static void Read(const nlohmann::json& j, Vec3& out, TemplateReader& reader)
     {
-        if (!j.is_array() || (j.size() != 2 && j.size() != 3))
-            reader.Fail("expected [x, y, z]");
-        for (const auto& v : j)
-            if (!v.is_number())
-                reader.Fail("expected [x, y, z]");
-        out = { j[0].get<float>(), j[1].get<float>(), j.size() == 3 ? j[2].get<float>() : 0.0f };
+        float v[4];
+        size_t n = ReadNumbers(j, 2, 3, v, reader, "expected [x, y, z]");
+        out = { v[0], v[1], n == 3 ? v[2] : 0.0f };
     }
     static void Remap(Vec3&, const RemapTable&) { }
 };
@@ -90,9 +102,9 @@ template <> struct FieldCodec<Color> {
             out = *c;
             return;
         }
-        if (!j.is_array() || (j.size() != 3 && j.size() != 4))
-            reader.Fail("expected a colour string or [r, g, b, a]");
-        out = { j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f };
+        float v[4];
+        size_t n = ReadNumbers(j, 3, 4, v, reader, "expected a colour string or [r, g, b, a]");
+        out = { v[0], v[1], v[2], n == 4 ? v[3] : 1.0f };
     }
     static void Remap(Color&, const RemapTable&) { }
 };

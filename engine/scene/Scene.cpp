@@ -29,7 +29,10 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, RemapTable& table
     if (src.HasRect())
         copy->GetRect() = src.GetRect();
     table[&src] = copy.get();
+    // Parts whose destruction is pending are not copied: they would live on in the copy.
     for (const auto& c : src.Components()) {
+        if (c->IsDestroying())
+            continue;
         const ComponentType* type = ComponentRegistry::Find(typeid(*c));
         if (!type)
             throw std::logic_error("cannot copy a component of an unregistered kind on '" + src.Name() + "'");
@@ -38,7 +41,8 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, RemapTable& table
         cloned.push_back({ &added, type });
     }
     for (const auto& child : src.Children())
-        copy->AdoptChild(CloneTree(*child, table, cloned));
+        if (!child->IsDestroyed())
+            copy->AdoptChild(CloneTree(*child, table, cloned));
     return copy;
 }
 
@@ -236,9 +240,10 @@ void Scene::FlushDestroyed()
 
 void Scene::Clear()
 {
-    for (auto& root : roots_)
-        RunDestroyHooks(*root, &Scene::Unregister);
-    // Hooks may have created objects; free whatever is there.
+    // By index: a hook may create objects, which join the list and get their hooks run too.
+    for (size_t i = 0; i < roots_.size(); ++i)
+        RunDestroyHooks(*roots_[i], &Scene::Unregister);
+    // Free whatever is there.
     auto roots = std::move(roots_);
     roots_.clear();
     roots.clear();

@@ -18,12 +18,9 @@ template <> struct FieldCodec<Padding> {
             out = { v, v, v, v };
             return;
         }
-        if (!j.is_array() || j.size() != 4)
-            reader.Fail("expected [left, right, top, bottom]");
-        for (const auto& v : j)
-            if (!v.is_number())
-                reader.Fail("expected [left, right, top, bottom]");
-        out = { j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>() };
+        float v[4];
+        ReadNumbers(j, 4, 4, v, reader, "expected [left, right, top, bottom]");
+        out = { v[0], v[1], v[2], v[3] };
     }
     static void Remap(Padding&, const RemapTable&) { }
 };

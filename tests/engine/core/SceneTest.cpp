@@ -139,6 +139,37 @@ TEST_F(SceneTest, InstantiateRemapsInnerReferencesAndKeepsOuterOnes)
     EXPECT_EQ(copy.Parent(), &outside);
 }
 
+TEST_F(SceneTest, CopiesOfALiveObjectLeaveOutWhatIsBeingDestroyed)
+{
+    auto& live = Scene::CreateObject("live");
+    live.AddComponent<Recorder>().tag = "kept";
+    live.AddComponent<Recorder>().Destroy();
+    live.AddChild("kept child");
+    live.AddChild("gone child").Destroy();
+    auto& copy = Scene::Instantiate(live);
+    RunFrames(1);
+    EXPECT_EQ(copy.Components().size(), 1u);
+    EXPECT_EQ(copy.ChildCount(), 1u);
+    EXPECT_NE(copy.FindChild("kept child"), nullptr);
+}
+
+// Makes a top-level object when it is destroyed.
+class Spawner : public Component {
+public:
+    void OnDestroy() override { Scene::CreateObject("made while clearing").AddComponent<Recorder>().tag = "late"; }
+};
+
+TEST_F(SceneTest, ClearingSurvivesHooksThatMakeObjects)
+{
+    Scene::CreateObject("first").AddComponent<Spawner>();
+    Scene::CreateObject("second").AddComponent<Recorder>().tag = "second";
+    events.clear();
+    Scene::Clear();
+    EXPECT_TRUE(Scene::Roots().empty());
+    // The object made by a hook gets its destruction hook too.
+    EXPECT_EQ(events, (std::vector<std::string> { ".awake", "second.destroy", "late.destroy" }));
+}
+
 TEST_F(SceneTest, ReloadRunsDestructionHooksAndRebuilds)
 {
     static int builds = 0;
