@@ -269,19 +269,27 @@ void InputField::DrawGraphic(UiPainter& painter, const RectF&, float scaleFactor
     if (std::fmod(Time::RealTime(), 1.0) >= 0.5)
         return;
     float pixelSize = t->fontSize * scaleFactor;
-    std::string shown = DisplayText();
-    size_t at = contentType == ContentType::Password ? CodePoints(std::string_view(text_).substr(0, caret_)) : caret_;
-    if (shown != caretMeasuredText_ || at != caretMeasuredAt_) {
-        caretX_ = r->Measure({ std::string_view(shown).substr(0, at), t->font, pixelSize, 0, TextJustify::Left }).x;
-        caretMeasuredText_ = shown;
-        caretMeasuredAt_ = at;
+    CaretMeasure& m = caretMeasure_;
+    if (text_ != m.text || contentType != m.contentType || caret_ != m.caret || t->font != m.font
+        || pixelSize != m.pixelSize || r != m.rasterizer) {
+        std::string shown = DisplayText();
+        size_t at
+            = contentType == ContentType::Password ? CodePoints(std::string_view(text_).substr(0, caret_)) : caret_;
+        m.caretX = r->Measure({ std::string_view(shown).substr(0, at), t->font, pixelSize, 0, TextJustify::Left }).x;
+        m.textWidth = shown.empty() ? 0 : r->Measure({ shown, t->font, pixelSize, 0, TextJustify::Left }).x;
+        m.lineHeight = r->LineHeight(t->font, pixelSize);
+        m.text = text_;
+        m.contentType = contentType;
+        m.caret = caret_;
+        m.font = t->font;
+        m.pixelSize = pixelSize;
+        m.rasterizer = r;
     }
-    float full = shown.empty() ? 0 : r->Measure({ shown, t->font, pixelSize, 0, TextJustify::Left }).x;
     RectF box = t->Object().GetRect().computed;
     RectF px { box.x * scaleFactor, box.y * scaleFactor, box.width * scaleFactor, box.height * scaleFactor };
     Vec2 f = AnchorFraction(t->alignment);
-    float lineHeight = r->LineHeight(t->font, pixelSize);
-    float x = std::round(px.x + (px.width - full) * f.x + caretX_);
+    float lineHeight = m.lineHeight;
+    float x = std::round(px.x + (px.width - m.textWidth) * f.x + m.caretX);
     float y = std::round(px.y + (px.height - lineHeight) * f.y);
     painter.FillRect({ x, y, std::max(1.0f, std::round(scaleFactor * 1.5f)), lineHeight }, caretColor);
 }

@@ -15,6 +15,7 @@
 
 namespace norvash {
 
+class TextRasterizer;
 class UIText;
 void RegisterUiComponents();
 
@@ -78,10 +79,20 @@ private:
     std::string text_;
     size_t caret_ = 0;
     bool focused_ = false;
-    // What the caret was last measured against.
-    std::string caretMeasuredText_;
-    size_t caretMeasuredAt_ = std::string::npos;
-    float caretX_ = 0;
+    // The caret's measures in pixels, kept until the text, the caret, the font or its size
+    // change, so that a steady caret measures nothing.
+    struct CaretMeasure {
+        std::string text;
+        ContentType contentType = ContentType::Standard;
+        size_t caret = std::string::npos;
+        std::string font;
+        float pixelSize = 0;
+        const TextRasterizer* rasterizer = nullptr;
+        float caretX = 0;
+        float textWidth = 0;
+        float lineHeight = 0;
+    };
+    CaretMeasure caretMeasure_;
     float scroll_ = 0;
     float scrollBase_ = 0;
     bool scrollBaseKnown_ = false;

@@ -114,12 +114,14 @@ const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
     return files_[family] = std::move(files);
 }
 
-FontChain& FontLibrary::Chain(const std::string& family, int pixelSize)
+FontChain& FontLibrary::Chain(std::string_view family, int pixelSize)
 {
-    auto key = std::make_pair(family, pixelSize);
-    auto it = chains_.find(key);
-    if (it == chains_.end())
-        it = chains_.emplace(key, std::make_unique<FontChain>(FilesFor(family), pixelSize)).first;
+    auto it = chains_.find(std::pair(family, pixelSize));
+    if (it == chains_.end()) {
+        std::string name(family);
+        auto chain = std::make_unique<FontChain>(FilesFor(name), pixelSize);
+        it = chains_.emplace(std::pair(std::move(name), pixelSize), std::move(chain)).first;
+    }
     return *it->second;
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,13 +51,24 @@ public:
     FontLibrary& operator=(const FontLibrary&) = delete;
 
     bool Ready() const { return ready_; }
-    FontChain& Chain(const std::string& family, int pixelSize);
+    // Finding a chain already made allocates nothing: texts ask for theirs every frame.
+    FontChain& Chain(std::string_view family, int pixelSize);
 
 private:
+    // Orders (family, size) keys and compares them with string-view keys without copying.
+    struct ChainKeyLess {
+        using is_transparent = void;
+        template <typename A, typename B> bool operator()(const A& a, const B& b) const
+        {
+            return std::pair<std::string_view, int>(a.first, a.second)
+                < std::pair<std::string_view, int>(b.first, b.second);
+        }
+    };
+
     const std::vector<FontFile>& FilesFor(const std::string& family);
     bool ready_ = false;
     std::map<std::string, std::vector<FontFile>> files_;
-    std::map<std::pair<std::string, int>, std::unique_ptr<FontChain>> chains_;
+    std::map<std::pair<std::string, int>, std::unique_ptr<FontChain>, ChainKeyLess> chains_;
 };
 
 } // namespace norvash

@@ -149,14 +149,20 @@ std::vector<SdlTextRasterizer::Line> SdlTextRasterizer::Layout(const TextRequest
                 if (next == std::string_view::npos)
                     next = paragraph.size();
                 std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-                if (line.empty() || Width(candidate, chain) <= wrap) {
+                // A line that grew by a word is known to fit; only a line that starts with the
+                // word needs measuring.
+                bool fits = false;
+                if (line.empty()) {
                     line = std::move(candidate);
+                } else if (Width(candidate, chain) <= wrap) {
+                    line = std::move(candidate);
+                    fits = true;
                 } else {
                     lines.push_back(std::move(line));
                     line = std::string(word);
                 }
                 // A word wider than the line is broken between characters.
-                while (Width(line, chain) > wrap) {
+                while (!fits && Width(line, chain) > wrap) {
                     size_t cut = 0, k = 0;
                     while (k < line.size()) {
                         size_t before = k;
@@ -193,7 +199,7 @@ float SdlTextRasterizer::LineHeight(std::string_view font, float pixelSize)
 {
     if (!fonts_.Ready())
         return 0;
-    TTF_Font* primary = fonts_.Chain(std::string(font), PixelSizeOf(pixelSize)).Primary();
+    TTF_Font* primary = fonts_.Chain(font, PixelSizeOf(pixelSize)).Primary();
     return primary ? static_cast<float>(TTF_FontLineSkip(primary)) : 0;
 }
 
@@ -201,12 +207,14 @@ Vec2 SdlTextRasterizer::Measure(const TextRequest& request)
 {
     if (!fonts_.Ready())
         return { 0, 0 };
-    FontChain& chain = fonts_.Chain(std::string(request.font), PixelSizeOf(request.pixelSize));
+    FontChain& chain = fonts_.Chain(request.font, PixelSizeOf(request.pixelSize));
     std::vector<Line> lines = Layout(request, chain);
     int width = 0;
     for (const Line& l : lines)
         width = std::max(width, l.width);
-    return { static_cast<float>(width), LineHeight(request.font, request.pixelSize) * lines.size() };
+    TTF_Font* primary = chain.Primary();
+    float lineHeight = primary ? static_cast<float>(TTF_FontLineSkip(primary)) : 0;
+    return { static_cast<float>(width), lineHeight * lines.size() };
 }
 
 TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
@@ -214,7 +222,7 @@ TextBitmap SdlTextRasterizer::Render(const TextRequest& request)
     TextBitmap bitmap;
     if (!fonts_.Ready())
         return bitmap;
-    FontChain& chain = fonts_.Chain(std::string(request.font), PixelSizeOf(request.pixelSize));
+    FontChain& chain = fonts_.Chain(request.font, PixelSizeOf(request.pixelSize));
     TTF_Font* primary = chain.Primary();
     if (!primary)
         return bitmap;
