@@ -1,4 +1,5 @@
 #include "engine/platform/ImageDecoder.h"
+#include "engine/platform/ImageHeader.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -10,16 +11,22 @@ namespace norvash {
 
 namespace {
 // Pictures come from the network: one that claims more pixels than any screen needs is refused
-// rather than allowed to take the memory (64 megapixels, 256 MiB as RGBA).
-constexpr long long kMaxPixels = 64LL << 20;
+// rather than allowed to take the memory (64 megapixels, 256 MiB as RGBA). The claim is read from
+// the header, before SDL_image allocates a surface of that size.
+constexpr uint64_t kMaxPixels = 64ULL << 20;
 } // namespace
 
 std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
 {
+    if (bytes.size() > static_cast<size_t>(INT32_MAX))
+        return std::nullopt;
+    const auto header = ReadImageHeader(bytes);
+    if (!header || header->width == 0 || header->height == 0
+        || static_cast<uint64_t>(header->width) * header->height > kMaxPixels)
+        return std::nullopt;
+
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX))
-        return std::nullopt;
 
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw)
@@ -27,7 +34,8 @@ std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded)
         return std::nullopt;
-    if (static_cast<long long>(loaded->w) * loaded->h > kMaxPixels) {
+    // SDL_image reads the same header, so this only guards against it reading another size.
+    if (static_cast<uint32_t>(loaded->w) != header->width || static_cast<uint32_t>(loaded->h) != header->height) {
         SDL_FreeSurface(loaded);
         return std::nullopt;
     }
