@@ -17,11 +17,6 @@ namespace norvash {
 
 namespace {
 
-bool EndsWith(std::string_view s, std::string_view ending)
-{
-    return s.size() >= ending.size() && s.substr(s.size() - ending.size()) == ending;
-}
-
 void LogLoaded(const std::string& name, int code)
 {
     if (Log::IsEnabled())
@@ -42,19 +37,28 @@ std::shared_ptr<Texture> UnknownTexture()
     return unknown;
 }
 
+// Decoded once for the sheet settings it was made with (the scale sets its pixels per unit),
+// rather than read and decoded on the frame thread for every missing sheet.
 std::shared_ptr<SpriteData> UnknownSheet()
 {
+    static std::shared_ptr<SpriteData> sheet;
+    static SpriteData::Settings madeWith;
+    SpriteData::Settings now = SpriteData::Settings::Current();
+    if (sheet && madeWith.antialiasing == now.antialiasing && madeWith.scale == now.scale)
+        return sheet;
+    sheet.reset();
     auto bytes = Resources::ReadBytes("Unknown");
     if (!bytes) {
         LogError("Missing built-in sheet ", "Unknown");
         return nullptr;
     }
     try {
-        return std::make_shared<SpriteData>(*bytes);
+        sheet = std::make_shared<SpriteData>(*bytes, now);
+        madeWith = now;
     } catch (const std::exception& e) {
         LogError("Built-in sheet does not decode: ", e.what());
-        return nullptr;
     }
+    return sheet;
 }
 
 } // namespace
@@ -105,7 +109,7 @@ Routine Loader::Load(std::string name)
     std::string url = UrlOf(name);
     HttpClient& http = HttpClient::Instance();
 
-    if (EndsWith(name, ".ogg") || EndsWith(name, ".mp3")) {
+    if (name.ends_with(".ogg") || name.ends_with(".mp3")) {
         HttpRequest request = http.GetAudio(url);
         // Polled here rather than awaited through request.Wait(): a nested routine would
         // resume this one a frame after the request completes.
@@ -116,8 +120,8 @@ Routine Loader::Load(std::string name)
         co_return;
     }
 
-    bool picture = EndsWith(name, ".png") || EndsWith(name, ".jpg");
-    bool sheet = EndsWith(name, ".spr");
+    bool picture = name.ends_with(".png") || name.ends_with(".jpg");
+    bool sheet = name.ends_with(".spr");
     if (!picture && !sheet) {
         LogError("Wrong load ", name);
         unfinished.finished = true;

@@ -175,6 +175,9 @@ TEST_F(LoaderTest, MissingAssetsGetTheBuiltInUnknownOnes)
     auto sheet = Loader::Get("gone.spr").GetSpriteData();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->sprites.empty());
+    // Every missing sheet shares the one built-in sheet.
+    RunUntilDone(Load("also-gone.spr"));
+    EXPECT_EQ(Loader::Get("also-gone.spr").GetSpriteData(), sheet);
 }
 
 TEST_F(LoaderTest, ServerErrorsAreTriedThreeTimesHalfASecondApart)

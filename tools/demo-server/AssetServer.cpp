@@ -12,15 +12,6 @@ namespace norvash::demo {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool EndsWith(std::string_view s, std::string_view end)
-{
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
-} // namespace
-
 std::optional<fs::path> AssetServer::Resolve(const fs::path& root, std::string_view name)
 {
     if (name.empty() || name.front() == '/')
@@ -43,13 +34,13 @@ std::optional<fs::path> AssetServer::Resolve(const fs::path& root, std::string_v
 
 const char* AssetServer::ContentType(std::string_view name)
 {
-    if (EndsWith(name, ".png"))
+    if (name.ends_with(".png"))
         return "image/png";
-    if (EndsWith(name, ".jpg"))
+    if (name.ends_with(".jpg"))
         return "image/jpeg";
-    if (EndsWith(name, ".ogg"))
+    if (name.ends_with(".ogg"))
         return "audio/ogg";
-    if (EndsWith(name, ".mp3"))
+    if (name.ends_with(".mp3"))
         return "audio/mpeg";
     return "application/octet-stream";
 }
@@ -59,7 +50,7 @@ AssetServer::AssetServer(fs::path f, const std::string& h, uint16_t p)
     , host(h)
     , server(std::make_unique<httplib::Server>())
 {
-    server->Get(R"(/norvash/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+    server->Get(std::string(prefix) + "(.*)", [this](const httplib::Request& request, httplib::Response& response) {
         // The path as the client sent it: the loader puts the asset name after the base URL
         // unescaped, so a name is never decoded here either.
         std::string name = request.matches[1];
