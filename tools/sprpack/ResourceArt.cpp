@@ -1,25 +1,23 @@
 // Draws the frames of the client's built-in sheets and its replacement texture, with their
 // animation descriptions, into a folder; the build packs them with sprpack. Shapes are drawn
 // from distance functions with 4x4 supersampling, so the edges are smooth at any size.
+#include "tools/sprpack/ArtCanvas.h"
 #include "tools/sprpack/PngImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iostream>
 #include <numbers>
 #include <string>
 
 namespace fs = std::filesystem;
+using norvash::sprpack::Paint;
 using norvash::sprpack::PngImage;
+using norvash::sprpack::Rgba;
+using norvash::sprpack::WriteText;
 
 namespace {
-
-struct Rgba {
-    float r, g, b, a;
-};
 
 // Distance from a point to a segment, for strokes with round caps.
 float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
@@ -27,34 +25,6 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
     float dx = bx - ax, dy = by - ay;
     float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
     return std::hypot(px - ax - t * dx, py - ay - t * dy);
-}
-
-// Covers every texel where inside(x, y) holds (in texel units, y down), blending colour over
-// what is there.
-void Paint(PngImage& img, const std::function<bool(float, float)>& inside, Rgba colour)
-{
-    constexpr int kSamples = 4;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < kSamples; ++sy)
-                for (int sx = 0; sx < kSamples; ++sx)
-                    hits += inside(x + (sx + 0.5f) / kSamples, y + (sy + 0.5f) / kSamples);
-            if (!hits)
-                continue;
-            float cover = colour.a * hits / float(kSamples * kSamples);
-            uint8_t* p = img.At(x, y);
-            float dstA = p[3] / 255.0f;
-            float outA = cover + dstA * (1 - cover);
-            auto mix = [&](float src, uint8_t dst) {
-                return static_cast<uint8_t>(
-                    std::lround((src * cover + dst / 255.0f * dstA * (1 - cover)) / outA * 255));
-            };
-            p[0] = mix(colour.r, p[0]);
-            p[1] = mix(colour.g, p[1]);
-            p[2] = mix(colour.b, p[2]);
-            p[3] = static_cast<uint8_t>(std::lround(outA * 255));
-        }
 }
 
 void Disc(PngImage& img, float cx, float cy, float r, Rgba c)
@@ -108,14 +78,6 @@ void RoundedPanel(PngImage& img, float inset, float radius, Rgba c)
             return std::hypot(qx, qy) <= radius;
         },
         c);
-}
-
-void WriteText(const fs::path& file, const std::string& text)
-{
-    std::ofstream out(file, std::ios::trunc);
-    out << text;
-    if (!out.flush())
-        throw std::runtime_error(file.string() + ": cannot write");
 }
 
 constexpr Rgba kWhite { 1, 1, 1, 1 };

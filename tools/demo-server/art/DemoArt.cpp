@@ -2,6 +2,7 @@
 // images and the frames of the avatar sheet with its animation description, which the build
 // packs with sprpack. Shapes are coverage-sampled 4 x 4 per texel so that edges are smooth.
 // It also synthesises the demo's sound, a two-note chime, encoded as Ogg Vorbis.
+#include "tools/sprpack/ArtCanvas.h"
 #include "tools/sprpack/PngImage.h"
 
 #include <vorbis/vorbisenc.h>
@@ -11,7 +12,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <numbers>
 #include <stdexcept>
@@ -19,45 +19,17 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using norvash::sprpack::Paint;
 using norvash::sprpack::PngImage;
+using norvash::sprpack::Rgba;
+using norvash::sprpack::Shape;
+using norvash::sprpack::WriteText;
 
 namespace {
 
-struct Colour {
-    float r, g, b, a = 1.0f;
-};
-
-Colour Hex(unsigned rgb, float a = 1.0f)
+Rgba Hex(unsigned rgb, float a = 1.0f)
 {
     return { ((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a };
-}
-
-using Shape = std::function<bool(float x, float y)>;
-
-// Blends colour over every texel in proportion to how much of it the shape covers.
-void Fill(PngImage& img, const Shape& inside, Colour c)
-{
-    constexpr int n = 4;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < n; ++sy)
-                for (int sx = 0; sx < n; ++sx)
-                    hits += inside(x + (sx + 0.5f) / n, y + (sy + 0.5f) / n) ? 1 : 0;
-            if (hits == 0)
-                continue;
-            float a = c.a * static_cast<float>(hits) / (n * n);
-            uint8_t* p = img.At(x, y);
-            float below = p[3] / 255.0f;
-            float out = a + below * (1 - a);
-            auto mix = [&](float src, uint8_t dst) {
-                return static_cast<uint8_t>(std::lround((src * a + dst / 255.0f * below * (1 - a)) / out * 255));
-            };
-            p[0] = mix(c.r, p[0]);
-            p[1] = mix(c.g, p[1]);
-            p[2] = mix(c.b, p[2]);
-            p[3] = static_cast<uint8_t>(std::lround(out * 255));
-        }
 }
 
 Shape Circle(float cx, float cy, float r)
@@ -90,12 +62,12 @@ Shape RoundRect(float x0, float y0, float x1, float y1, float r)
     };
 }
 
-void Eyes(PngImage& img, float y, float apart, float r, Colour white, Colour pupil)
+void Eyes(PngImage& img, float y, float apart, float r, Rgba white, Rgba pupil)
 {
     float c = img.width / 2.0f;
     for (float side : { -1.0f, 1.0f }) {
-        Fill(img, Circle(c + side * apart, y, r), white);
-        Fill(img, Circle(c + side * apart, y + r * 0.15f, r * 0.5f), pupil);
+        Paint(img, Circle(c + side * apart, y, r), white);
+        Paint(img, Circle(c + side * apart, y + r * 0.15f, r * 0.5f), pupil);
     }
 }
 
@@ -103,46 +75,46 @@ void Eyes(PngImage& img, float y, float apart, float r, Colour white, Colour pup
 PngImage Avatar(int which, bool blink)
 {
     PngImage img(128, 128);
-    const Colour badge[] = { Hex(0x2f3b52), Hex(0x3b2f52), Hex(0x2f4a52), Hex(0x2f523b) };
-    Fill(img, Circle(64, 64, 62), badge[which]);
-    Colour ink = Hex(0x1b1b24);
-    Colour white = Hex(0xffffff);
+    const Rgba badge[] = { Hex(0x2f3b52), Hex(0x3b2f52), Hex(0x2f4a52), Hex(0x2f523b) };
+    Paint(img, Circle(64, 64, 62), badge[which]);
+    Rgba ink = Hex(0x1b1b24);
+    Rgba white = Hex(0xffffff);
     switch (which) {
     case 0: { // fox
-        Colour orange = Hex(0xf08a24);
-        Fill(img, Triangle(26, 20, 54, 44, 30, 62), orange);
-        Fill(img, Triangle(102, 20, 74, 44, 98, 62), orange);
-        Fill(img, Ellipse(64, 70, 38, 34), orange);
-        Fill(img, Triangle(30, 74, 98, 74, 64, 106), Hex(0xfff3e0));
-        Fill(img, Circle(64, 100, 6), ink);
+        Rgba orange = Hex(0xf08a24);
+        Paint(img, Triangle(26, 20, 54, 44, 30, 62), orange);
+        Paint(img, Triangle(102, 20, 74, 44, 98, 62), orange);
+        Paint(img, Ellipse(64, 70, 38, 34), orange);
+        Paint(img, Triangle(30, 74, 98, 74, 64, 106), Hex(0xfff3e0));
+        Paint(img, Circle(64, 100, 6), ink);
         break;
     }
     case 1: { // owl
-        Colour brown = Hex(0x9c6b3c);
-        Fill(img, Triangle(30, 22, 50, 40, 28, 48), brown);
-        Fill(img, Triangle(98, 22, 78, 40, 100, 48), brown);
-        Fill(img, Ellipse(64, 70, 38, 40), brown);
-        Fill(img, Ellipse(64, 88, 22, 18), Hex(0xe8cfa8));
-        Fill(img, Triangle(58, 70, 70, 70, 64, 82), Hex(0xf2b233));
+        Rgba brown = Hex(0x9c6b3c);
+        Paint(img, Triangle(30, 22, 50, 40, 28, 48), brown);
+        Paint(img, Triangle(98, 22, 78, 40, 100, 48), brown);
+        Paint(img, Ellipse(64, 70, 38, 40), brown);
+        Paint(img, Ellipse(64, 88, 22, 18), Hex(0xe8cfa8));
+        Paint(img, Triangle(58, 70, 70, 70, 64, 82), Hex(0xf2b233));
         break;
     }
     case 2: { // cat
-        Colour grey = Hex(0xa7adba);
-        Fill(img, Triangle(28, 24, 56, 40, 32, 64), grey);
-        Fill(img, Triangle(100, 24, 72, 40, 96, 64), grey);
-        Fill(img, Ellipse(64, 72, 40, 34), grey);
-        Fill(img, Triangle(58, 84, 70, 84, 64, 91), Hex(0xe88aa0));
+        Rgba grey = Hex(0xa7adba);
+        Paint(img, Triangle(28, 24, 56, 40, 32, 64), grey);
+        Paint(img, Triangle(100, 24, 72, 40, 96, 64), grey);
+        Paint(img, Ellipse(64, 72, 40, 34), grey);
+        Paint(img, Triangle(58, 84, 70, 84, 64, 91), Hex(0xe88aa0));
         for (float side : { -1.0f, 1.0f })
             for (float dy : { -4.0f, 4.0f })
-                Fill(img, RoundRect(side < 0 ? 20 : 78, 88 + dy, side < 0 ? 50 : 108, 90 + dy, 1), ink);
+                Paint(img, RoundRect(side < 0 ? 20 : 78, 88 + dy, side < 0 ? 50 : 108, 90 + dy, 1), ink);
         break;
     }
     default: { // frog
-        Colour green = Hex(0x5cb85c);
-        Fill(img, Circle(42, 42, 16), green);
-        Fill(img, Circle(86, 42, 16), green);
-        Fill(img, Ellipse(64, 76, 44, 32), green);
-        Fill(img, RoundRect(40, 90, 88, 94, 2), ink);
+        Rgba green = Hex(0x5cb85c);
+        Paint(img, Circle(42, 42, 16), green);
+        Paint(img, Circle(86, 42, 16), green);
+        Paint(img, Ellipse(64, 76, 44, 32), green);
+        Paint(img, RoundRect(40, 90, 88, 94, 2), ink);
         break;
     }
     }
@@ -151,7 +123,7 @@ PngImage Avatar(int which, bool blink)
     float r = which == 1 ? 12.0f : 8.0f;
     if (blink) {
         for (float side : { -1.0f, 1.0f })
-            Fill(img, RoundRect(64 + side * apart - r, eyeY - 1.5f, 64 + side * apart + r, eyeY + 1.5f, 1.5f), ink);
+            Paint(img, RoundRect(64 + side * apart - r, eyeY - 1.5f, 64 + side * apart + r, eyeY + 1.5f, 1.5f), ink);
     } else {
         Eyes(img, eyeY, apart, r, white, ink);
     }
@@ -164,7 +136,7 @@ PngImage Lobby()
     PngImage img(180, 320);
     for (int y = 0; y < img.height; ++y) {
         float t = static_cast<float>(y) / img.height;
-        Colour top = Hex(0x1d2540), bottom = Hex(0x4a3f6b);
+        Rgba top = Hex(0x1d2540), bottom = Hex(0x4a3f6b);
         for (int x = 0; x < img.width; ++x) {
             uint8_t* p = img.At(x, y);
             p[0] = static_cast<uint8_t>(std::lround((top.r + (bottom.r - top.r) * t) * 255));
@@ -179,25 +151,25 @@ PngImage Lobby()
         float x = static_cast<float>((seed >> 8) % 180);
         seed = seed * 1103515245u + 12345u;
         float y = static_cast<float>((seed >> 8) % 200);
-        Fill(img, Circle(x, y, 0.8f), Hex(0xffffff, 0.7f));
+        Paint(img, Circle(x, y, 0.8f), Hex(0xffffff, 0.7f));
     }
-    Fill(img, Circle(140, 50, 14), Hex(0xf5e6a8));
-    Fill(img, Ellipse(40, 330, 120, 70), Hex(0x2b2745));
-    Fill(img, Ellipse(160, 340, 110, 80), Hex(0x221f38));
+    Paint(img, Circle(140, 50, 14), Hex(0xf5e6a8));
+    Paint(img, Ellipse(40, 330, 120, 70), Hex(0x2b2745));
+    Paint(img, Ellipse(160, 340, 110, 80), Hex(0x221f38));
     return img;
 }
 
 // A strip shaded from top to bottom with a darker edge line at the bottom: the progress bar
 // stretches it to any width without distorting anything, and the template's colour tints it,
 // so it is drawn in greys.
-PngImage Bar(Colour top, Colour bottom)
+PngImage Bar(Rgba top, Rgba bottom)
 {
     PngImage img(8, 32);
     for (int y = 0; y < img.height; ++y) {
         float t = static_cast<float>(y) / (img.height - 1);
-        Colour c = y >= img.height - 3
-            ? Colour { bottom.r * 0.7f, bottom.g * 0.7f, bottom.b * 0.7f }
-            : Colour { top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t };
+        Rgba c = y >= img.height - 3
+            ? Rgba { bottom.r * 0.7f, bottom.g * 0.7f, bottom.b * 0.7f }
+            : Rgba { top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t };
         for (int x = 0; x < img.width; ++x) {
             uint8_t* p = img.At(x, y);
             p[0] = static_cast<uint8_t>(std::lround(c.r * 255));
@@ -289,14 +261,6 @@ void WriteOgg(const fs::path& file, const std::vector<float>& samples, long rate
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
-    if (!out.flush())
-        throw std::runtime_error(file.string() + ": cannot write");
-}
-
-void WriteText(const fs::path& file, const std::string& text)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
     if (!out.flush())
         throw std::runtime_error(file.string() + ": cannot write");
 }
