@@ -200,7 +200,7 @@ void SpriteData::AddDefaultAnimation()
     AddAnimation("", { 10, 0 });
 }
 
-std::vector<std::string> SpriteData::GetAnimations() const
+const std::vector<std::string>& SpriteData::GetAnimations() const
 {
     return order;
 }

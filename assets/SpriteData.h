@@ -53,7 +53,7 @@ public:
     static std::filesystem::path LooseFolder();
 
     // Every animation name, in the order the names were first read.
-    std::vector<std::string> GetAnimations() const;
+    const std::vector<std::string>& GetAnimations() const;
     // The stored entry array of an animation; throws std::out_of_range for a name the sheet
     // does not have (callers test HasAnimation where it may be missing).
     const std::vector<uint16_t>& GetAnimation(std::string_view name) const;

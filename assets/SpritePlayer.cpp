@@ -15,7 +15,7 @@ void SpritePlayer::SetSpriteData(std::shared_ptr<SpriteData> sheet)
     data = std::move(sheet);
     if (!data)
         return;
-    auto names = data->GetAnimations();
+    const auto& names = data->GetAnimations();
     Play(names.empty() ? std::string_view() : std::string_view(names.front()));
 }
 

@@ -24,8 +24,6 @@ void ButtonNode::OnPointerDown(const PointerEvent&)
     pressTime = 0;
 }
 
-void ButtonNode::OnPointerUp(const PointerEvent&) { }
-
 void ButtonNode::OnPointerClick(const PointerEvent&)
 {
     if (!IsMic() && isPressed)

@@ -27,7 +27,6 @@ public:
     static inline std::function<void(ButtonNode&)> finishRecording;
 
     void OnPointerDown(const PointerEvent& event) override;
-    void OnPointerUp(const PointerEvent& event) override;
     void OnPointerClick(const PointerEvent& event) override;
     void OnPointerExit(const PointerEvent& event) override;
 

@@ -12,18 +12,21 @@ namespace norvash {
 
 namespace {
 
-// The picture an option shows until its own arrives: 2 × 2 texels of a pale grey.
-Sprite Placeholder()
+// The picture an option shows until its own arrives: 2 × 2 texels of a pale grey, made once.
+const Sprite& Placeholder()
 {
-    std::vector<uint8_t> rgba(2 * 2 * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = rgba[i + 1] = rgba[i + 2] = 0xE4;
-        rgba[i + 3] = 0xFF;
-    }
-    Sprite sprite;
-    sprite.texture = Texture::FromPixels(2, 2, std::move(rgba));
-    sprite.rect = { 0, 0, 2, 2 };
-    sprite.pivot = { 0, 0 };
+    static const Sprite sprite = [] {
+        std::vector<uint8_t> rgba(2 * 2 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = rgba[i + 1] = rgba[i + 2] = 0xE4;
+            rgba[i + 3] = 0xFF;
+        }
+        Sprite s;
+        s.texture = Texture::FromPixels(2, 2, std::move(rgba));
+        s.rect = { 0, 0, 2, 2 };
+        s.pivot = { 0, 0 };
+        return s;
+    }();
     return sprite;
 }
 
@@ -85,7 +88,7 @@ void DropdownNode::SetList(Dropdown& dropdown, const Value& value)
 
 void DropdownNode::SetImages(Dropdown& dropdown, const Value& value)
 {
-    Sprite placeholder = Placeholder();
+    const Sprite& placeholder = Placeholder();
     StopImageRoutines();
     dropdown.ClearOptions();
     const ValueMap* map = value.TryAs<ValueMap>();

@@ -82,7 +82,8 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
                 node->Set(keys, offset + 1, index, value);
                 return;
             }
-            Log::Info("Destroy GUINode " + child->Name());
+            if (Log::IsEnabled())
+                Log::Info("Destroy GUINode " + child->Name());
             child->SetName("ToDestroy");
             child->Destroy();
         }
@@ -188,7 +189,8 @@ void GUINode::Create(const std::string& key, int index, const ValueMap& map)
         return;
     }
 
-    Log::Info("Instantiate GUINode " + content->Name());
+    if (Log::IsEnabled())
+        Log::Info("Instantiate GUINode " + content->Name());
     SceneObject& copy = Scene::Instantiate(*prototype, content);
     copy.SetName(key);
     // An index past the last sibling (or below -1) leaves the new node last.
@@ -251,7 +253,8 @@ Routine GUINode::LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std:
         if (*sprite)
             n->OnLoadImage(image);
     } else if (Dropdown* dropdown = target.dropdown.Get()) {
-        Log::Info("DROPDOWN LOADED " + GuiPicture::Text(*sprite));
+        if (Log::IsEnabled())
+            Log::Info("DROPDOWN LOADED " + GuiPicture::Text(*sprite));
         // A picture that did not arrive leaves the option's placeholder.
         if (*sprite && target.option >= 0 && target.option < static_cast<int>(dropdown->options.size())) {
             dropdown->options[target.option].image = *sprite;
