@@ -11,6 +11,7 @@
 #include "gui/GUINode.h"
 #include "gui/GuiComponents.h"
 #include "settings/Props.h"
+#include "tests/support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,6 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,10 +62,9 @@ struct Screen {
     {
         static bool ready = false;
         if (!ready) {
-            std::filesystem::path data
-                = std::filesystem::temp_directory_path() / ("norvash-bench-gui-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(data);
-            DataFolder::Set(data);
+            // Removed when the benchmark program exits.
+            static const test::TempFolder data("bench-gui");
+            DataFolder::Set(data.Path());
             Resources::SetRoot(NORVASH_BENCH_RESOURCES);
             RegisterUiComponents();
             RegisterGuiComponents();

@@ -4,23 +4,18 @@
 #include "net/InPacket.h"
 #include "net/PacketType.h"
 #include "net/ValueMap.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/GamePeer.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace norvash {
 namespace {
@@ -32,63 +27,30 @@ struct Outcome {
     std::string output; // standard output and error together
 };
 
-fs::path Binary()
-{
-    const char* build = std::getenv("NORVASH_BUILD");
-    return fs::path(build ? build : ".") / "app" / "norvash";
-}
-
 // Starts the client; the caller waits for it with Wait.
 class Client {
 public:
     explicit Client(std::vector<std::string> args)
-    {
-        out_ = fs::temp_directory_path()
-            / ("norvash-exe-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_));
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> all { Binary().string() };
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
+        : output_(folder_ / "output")
+        , process_(WithBinary(std::move(args)), output_, output_)
+    { }
+    // The exit status (-1 when it has not ended within a minute) and what it wrote.
     Outcome Wait()
     {
-        Outcome r;
-        if (pid_ > 0) {
-            int status = 0;
-            for (int i = 0; i < 600; ++i) { // at most 60 s
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                    pid_ = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            if (pid_ > 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
-        std::ifstream in(out_);
-        std::stringstream s;
-        s << in.rdbuf();
-        r.output = s.str();
-        fs::remove(out_);
-        return r;
+        auto status = process_.Wait(std::chrono::seconds(60));
+        return { status.value_or(-1), test::ReadText(output_) };
     }
 
 private:
-    pid_t pid_ = -1;
-    fs::path out_;
-    static inline int serial_ = 0;
+    static std::vector<std::string> WithBinary(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), test::ClientBinary().string());
+        return args;
+    }
+
+    test::TempFolder folder_ { "exe" };
+    fs::path output_;
+    test::ChildProcess process_;
 };
 
 TEST(ClientCommandLine, BadOptionsExitWithStatusTwoAndOneLine)
@@ -125,8 +87,8 @@ TEST(ClientCommandLine, ParsesServerSizeAndScreenshots)
 TEST(ClientExecutable, HeadlessRunSendsInitAndQuitsTwoSecondsAfterTheLinkIsLost)
 {
     test::LoopbackServer server;
-    fs::path data = fs::temp_directory_path() / ("norvash-exe-data-" + std::to_string(::getpid()));
-    fs::remove_all(data);
+    test::TempFolder temp("exe-data");
+    fs::path data = temp / "data";
     fs::path shot = data / "shot.png";
     Client client({ "--headless", "--server", "127.0.0.1:" + std::to_string(server.Port()), "--data-dir", data.string(),
         "--fixed-step", "0.05", "--exit-after", "30", "--size", "360x640", "--screenshot", "0.5:" + shot.string(),
@@ -151,7 +113,6 @@ TEST(ClientExecutable, HeadlessRunSendsInitAndQuitsTwoSecondsAfterTheLinkIsLost)
     std::stringstream s;
     s << prefs.rdbuf();
     EXPECT_NE(s.str().find("i20202"), std::string::npos) << s.str();
-    fs::remove_all(data);
 }
 
 TEST(ClientExecutable, MissingResourcesFolderIsAStartUpFailure)

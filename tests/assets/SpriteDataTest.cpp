@@ -1,6 +1,7 @@
 #include "assets/SpriteData.h"
 #include "engine/render/Texture.h"
 #include "tests/assets/SheetBytes.h"
+#include "tests/support/TempFolder.h"
 #include "tools/sprpack/SheetBuilder.h"
 
 #include <gtest/gtest.h>
@@ -203,19 +204,13 @@ protected:
     void SetUp() override
     {
         SpriteDataTest::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("norvash-loose-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
         sprpack::PngImage(4, 6).Write(folder / "0.png");
         sprpack::PngImage(8, 2).Write(folder / "1.png");
         sprpack::PngImage(8, 2).Write(folder / "3.png"); // after a gap: not read
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder);
-        SpriteDataTest::TearDown();
-    }
     void WriteData(const std::string& text) { std::ofstream(folder / "data.txt") << text; }
-    std::filesystem::path folder;
+    test::TempFolder temp { "loose" };
+    std::filesystem::path folder = temp.Path();
 };
 
 TEST_F(LooseFolder, ReadsNumberedPicturesAndDataLines)

@@ -11,7 +11,6 @@
 #include "net/TCP.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace norvash::test {
 
@@ -52,11 +51,6 @@ void ClientFixture::SetUp()
 {
     EngineFixture::SetUp();
     FrameLoop::SetPlatform(&input);
-    static int serial = 0;
-    dataDir = std::filesystem::temp_directory_path()
-        / ("norvash-client-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    std::filesystem::remove_all(dataDir);
-    std::filesystem::create_directories(dataDir);
     DataFolder::Set(dataDir);
     PersistentStore::Close();
     DeviceInfo::SetPlatform(&device);
@@ -83,7 +77,6 @@ void ClientFixture::TearDown()
     DeviceInfo::SetPlatform(nullptr);
     PersistentStore::Close();
     DataFolder::Set(std::nullopt);
-    std::filesystem::remove_all(dataDir);
     Main::host.reset();
     Main::port = 0;
 }

@@ -13,6 +13,7 @@
 #include "tests/support/EngineFixture.h"
 #include "tests/support/GamePeer.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/TempFolder.h"
 
 #include <filesystem>
 #include <memory>
@@ -68,7 +69,8 @@ protected:
     static OutPacket Gui(const std::string& path);
     static OutPacket Gui(const std::string& path, int16_t index, const Value& value);
 
-    std::filesystem::path dataDir;
+    TempFolder dataFolder { "client" };
+    std::filesystem::path dataDir = dataFolder.Path();
     LoopbackServer server;
     std::unique_ptr<GamePeer> peer;
     RecordingDevice device;

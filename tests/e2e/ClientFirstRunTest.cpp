@@ -1,4 +1,5 @@
 #include "tests/e2e/DemoServerProcess.h"
+#include "tests/e2e/TestFolder.h"
 #include "tools/sprpack/PngImage.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sprpack::PngImage;
-
-fs::path ClientBinary()
-{
-    const char* build = std::getenv("NORVASH_BUILD");
-    return fs::path(build ? build : ".") / "app" / "norvash";
-}
+using test::ClientBinary;
 
 struct Rgb {
     int r, g, b;
@@ -94,14 +90,15 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
                              "10.5 down 540 1212\n10.6 up 540 1212\n"
                              "12.0 key Escape down\n12.1 key Escape up\n";
     auto shot = [&](const char* name) { return (folder / name).string(); };
-    ChildProcess client({ ClientBinary().string(), "--headless", "--size", "1080x1920", "--fixed-step", "0.0333333",
-                            "--server", "127.0.0.1:" + std::to_string(server.Port()), "--assets", server.AssetsUrl(),
-                            "--data-dir", (folder / "data").string(), "--exit-after", "13.5", "--input",
-                            script.string(), "--screenshot", "4.3:" + shot("login.png"), "--screenshot",
-                            "8.2:" + shot("lobby.png"), "--screenshot", "10.2:" + shot("settings.png"), "--screenshot",
-                            "13.3:" + shot("large.png"), "--log", (folder / "client.log").string() },
+    test::ChildProcess client(
+        { ClientBinary().string(), "--headless", "--size", "1080x1920", "--fixed-step", "0.0333333", "--server",
+            "127.0.0.1:" + std::to_string(server.Port()), "--assets", server.AssetsUrl(), "--data-dir",
+            (folder / "data").string(), "--exit-after", "13.5", "--input", script.string(), "--screenshot",
+            "4.3:" + shot("login.png"), "--screenshot", "8.2:" + shot("lobby.png"), "--screenshot",
+            "10.2:" + shot("settings.png"), "--screenshot", "13.3:" + shot("large.png"), "--log",
+            (folder / "client.log").string() },
         folder / "client.out", folder / "client.err");
-    ASSERT_EQ(client.Wait(std::chrono::seconds(120)), 0) << ReadText(folder / "client.err");
+    ASSERT_EQ(client.Wait(std::chrono::seconds(120)), 0) << test::ReadText(folder / "client.err");
     ::close(garbage);
     ::close(stalled);
 
@@ -112,7 +109,7 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
     auto at = reports.begin();
     for (const auto& w : wanted) {
         at = std::find(at, reports.end(), w);
-        ASSERT_NE(at, reports.end()) << "no report " << w << " in order in " << ReadText(folder / "server.log");
+        ASSERT_NE(at, reports.end()) << "no report " << w << " in order in " << test::ReadText(folder / "server.log");
     }
     auto lines = server.LogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Key 3 Escape 1"), lines.end());

@@ -5,6 +5,7 @@
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
 #include "tests/e2e/DemoServerProcess.h"
+#include "tests/e2e/TestFolder.h"
 #include "tools/sprpack/SheetBuilder.h"
 
 #include <httplib.h>
@@ -26,10 +27,10 @@ int RunServer(const std::vector<std::string>& args, const fs::path& folder, std:
 {
     std::vector<std::string> argv { DemoServerProcess::Binary().string() };
     argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess p(argv, folder / "out", folder / "err");
+    test::ChildProcess p(argv, folder / "out", folder / "err");
     auto status = p.Wait(std::chrono::seconds(10));
-    out = ReadText(folder / "out");
-    err = ReadText(folder / "err");
+    out = test::ReadText(folder / "out");
+    err = test::ReadText(folder / "err");
     return status.value_or(-1000);
 }
 

@@ -1,6 +1,5 @@
 #include "tests/e2e/DemoServerProcess.h"
 
-#include <cstdlib>
 #include <regex>
 #include <stdexcept>
 
@@ -10,24 +9,23 @@ namespace fs = std::filesystem;
 
 fs::path DemoServerProcess::Binary()
 {
-    const char* build = std::getenv("NORVASH_BUILD");
-    return fs::path(build ? build : ".") / "tools" / "demo-server" / "norvash-demo-server";
+    return test::BuiltProgram("tools/demo-server/norvash-demo-server");
 }
 
 DemoServerProcess::DemoServerProcess(const fs::path& folder)
     : log(folder / "server.log")
 {
     fs::path out = folder / "server.out";
-    process = std::make_unique<ChildProcess>(
+    process = std::make_unique<test::ChildProcess>(
         std::vector<std::string> { Binary().string(), "--port", "0", "--http-port", "0", "--log", log.string() }, out,
         folder / "server.err");
-    bool ready = WaitForText(
+    bool ready = test::WaitForText(
         out, [](const std::string& text) { return text.find("Asset server on") != std::string::npos; },
         std::chrono::seconds(10));
     if (!ready)
-        throw std::runtime_error("the demo server did not start: " + ReadText(folder / "server.err"));
+        throw std::runtime_error("the demo server did not start: " + test::ReadText(folder / "server.err"));
     std::smatch m;
-    std::string text = ReadText(out);
+    std::string text = test::ReadText(out);
     if (!std::regex_search(text, m,
             std::regex(R"(Game server on 127\.0\.0\.1:(\d+)\nAsset server on http://127\.0\.0\.1:(\d+)/norvash/)")))
         throw std::runtime_error("the demo server said: " + text);

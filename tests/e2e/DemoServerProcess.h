@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/e2e/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,14 +21,14 @@ public:
     uint16_t Port() const { return port; }
     uint16_t HttpPort() const { return httpPort; }
     std::string AssetsUrl() const;
-    std::vector<std::string> LogLines() const { return ReadLines(log); }
+    std::vector<std::string> LogLines() const { return test::ReadLines(log); }
     // The reports the server received, as "PATH VALUE" without the client number.
     std::vector<std::string> Reports() const;
-    ChildProcess& Process() { return *process; }
+    test::ChildProcess& Process() { return *process; }
 
 private:
     std::filesystem::path log;
-    std::unique_ptr<ChildProcess> process;
+    std::unique_ptr<test::ChildProcess> process;
     uint16_t port = 0;
     uint16_t httpPort = 0;
 };

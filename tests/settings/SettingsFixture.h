@@ -5,8 +5,8 @@
 #include "engine/services/PersistentStore.h"
 #include "settings/PropsImpl.h"
 #include "tests/engine/services/RecordingDevicePlatform.h"
-#include "tests/engine/services/TempFolder.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <set>
 

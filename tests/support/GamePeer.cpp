@@ -1,32 +1,38 @@
 #include "tests/support/GamePeer.h"
 
+#include "net/FrameWriter.h"
+
+#include <stdexcept>
+#include <string>
+
 namespace norvash::test {
 
 void GamePeer::Send(OutPacket packet)
 {
-    auto& bytes = packet.GetBuffer();
-    size_t payload = bytes.size() - 4;
-    bytes[2] = static_cast<uint8_t>(payload & 0xff);
-    bytes[3] = static_cast<uint8_t>(payload >> 8);
-    peer_.Send(std::span<const uint8_t>(bytes));
+    FrameWriter::Seal(packet);
+    peer_.Send(std::span<const uint8_t>(packet.GetBuffer()));
 }
 
 std::optional<GamePeer::Frame> GamePeer::Poll()
 {
     if (peer_.IsOpen()) {
         auto more = peer_.ReceiveAvailable();
-        pending_.insert(pending_.end(), more.begin(), more.end());
+        backlog_.insert(backlog_.end(), more.begin(), more.end());
     }
-    if (pending_.size() < 4)
-        return std::nullopt;
-    size_t length = 4 + (pending_[2] | (pending_[3] << 8));
-    if (pending_.size() < length)
-        return std::nullopt;
-    Frame f;
-    f.type = pending_[1];
-    f.frame.assign(pending_.begin(), pending_.begin() + static_cast<long>(length));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length));
-    return f;
+    // The reader always has room for the longest frame, so whatever stays in the backlog comes
+    // after a frame that is already complete.
+    size_t taken = reader_.Append(backlog_);
+    backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<long>(taken));
+    std::optional<Frame> frame;
+    auto result = reader_.Cut([&](InPacket& packet) {
+        auto bytes = packet.GetStream().Bytes();
+        frame = Frame { packet.GetType(), { bytes.begin(), bytes.end() } };
+        return false;
+    });
+    if (result == FrameReader::CutResult::BadMark)
+        throw std::runtime_error("the client's frames are out of step: " + std::to_string(reader_.Buffered())
+            + " bytes from a boundary without the frame mark");
+    return frame;
 }
 
 std::vector<GamePeer::Frame> GamePeer::PollAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/FrameReader.h"
 #include "net/OutPacket.h"
 #include "tests/support/LoopbackPeer.h"
 
@@ -10,7 +11,9 @@
 
 namespace norvash::test {
 
-// The game server's side of a client's link in a test: whole frames out and in.
+// The game server's side of a client's link in a test: whole frames out and in, sealed and cut
+// by the client's own frame classes. A frame boundary without the frame mark throws, so a
+// client out of step fails the test rather than handing it garbage.
 class GamePeer {
 public:
     struct Frame {
@@ -22,8 +25,10 @@ public:
         : peer_(std::move(peer))
     { }
 
+    // Seals the packet (a payload too long for the length field throws ProtocolError) and sends it.
     void Send(OutPacket packet);
     // The next whole frame that has arrived, without waiting; none while it is incomplete.
+    // Throws std::runtime_error when the stream has lost its frame marks.
     std::optional<Frame> Poll();
     // Every whole frame that has arrived so far.
     std::vector<Frame> PollAll();
@@ -31,7 +36,9 @@ public:
 
 private:
     LoopbackPeer peer_;
-    std::vector<uint8_t> pending_;
+    FrameReader reader_;
+    // Received bytes that did not fit the reader yet.
+    std::vector<uint8_t> backlog_;
 };
 
 } // namespace norvash::test

@@ -3,26 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace norvash::test {
 
-AudioFiles::AudioFiles()
-{
-    std::random_device random;
-    folder_ = std::filesystem::temp_directory_path() / ("norvash-audio-" + std::to_string(random()));
-    std::filesystem::create_directories(folder_);
-}
-
-AudioFiles::~AudioFiles()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-}
-
 bool AudioFiles::Run(const std::string& command) const
 {
-    std::string line = "cd '" + folder_.string() + "' && " + command + " >/dev/null 2>&1";
+    std::string line = "cd '" + folder_.Path().string() + "' && " + command + " >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -12,9 +14,6 @@ namespace norvash::test {
 // that is removed with the object.
 class AudioFiles {
 public:
-    AudioFiles();
-    ~AudioFiles();
-
     std::filesystem::path Path(const std::string& name) const { return folder_ / name; }
     // Runs a shell command in the folder; false when it fails.
     bool Run(const std::string& command) const;
@@ -22,7 +21,7 @@ public:
     void Write(const std::string& name, std::span<const uint8_t> bytes) const;
 
 private:
-    std::filesystem::path folder_;
+    TempFolder folder_ { "audio" };
 };
 
 // The frequency of a tone, from the zero crossings of one channel of interleaved samples.

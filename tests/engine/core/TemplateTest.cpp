@@ -4,6 +4,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/TemplateReader.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,8 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndThePlace)
 
 TEST_F(TemplateTest, ResourcesFindTemplatesAndNeverLeaveTheirFolder)
 {
-    auto root = std::filesystem::temp_directory_path() / ("norvash-res-" + std::to_string(::getpid()));
+    test::TempFolder folder("res");
+    const std::filesystem::path& root = folder.Path();
     std::filesystem::create_directories(root / "Flat");
     std::ofstream(root / "Flat" / "Box.json") << R"({"name": "Box", "components": [{"type": "Plain"}]})";
     std::ofstream(root / "Broken.json") << R"({"components": [{"type": "Nope"}]})";
@@ -144,7 +146,6 @@ TEST_F(TemplateTest, ResourcesFindTemplatesAndNeverLeaveTheirFolder)
     auto bytes = Resources::ReadBytes("Loading");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "sheet");
-    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 #include "engine/services/DataFolder.h"
 #include "engine/services/LinkOpener.h"
 #include "tests/engine/services/RecordingDevicePlatform.h"
-#include "tests/engine/services/TempFolder.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 #include "engine/services/LibnotifyDisplay.h"
 #include "engine/core/Log.h"
 #include "engine/services/NotificationChannel.h"
-#include "tests/engine/services/TempFolder.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>

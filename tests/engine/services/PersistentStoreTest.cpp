@@ -1,8 +1,9 @@
 #include "engine/services/PersistentStore.h"
 #include "engine/services/AtomicFile.h"
 #include "engine/services/DataFolder.h"
-#include "tests/engine/services/TempFolder.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 

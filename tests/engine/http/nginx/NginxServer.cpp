@@ -1,5 +1,7 @@
 #include "tests/engine/http/nginx/NginxServer.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -61,12 +63,7 @@ std::string NginxBinary()
 
 std::filesystem::path NginxServer::MakeTempFolder(const std::string& tag)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("norvash-" + tag + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    return buffer.data();
+    return test::MakeTempFolder(tag);
 }
 
 NginxServer::NginxServer(std::filesystem::path docroot, std::string extraLocations)

@@ -37,7 +37,7 @@ public:
     // The server's serial numbers of the connections that carried the requests.
     std::set<std::string> Connections() const;
 
-    // A folder that lives as long as the server, for test files.
+    // A fresh folder for test files (test::MakeTempFolder); the caller removes it.
     static std::filesystem::path MakeTempFolder(const std::string& tag);
 
 private:

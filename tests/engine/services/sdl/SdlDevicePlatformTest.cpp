@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/device/SdlDevicePlatform.h"
 #include "engine/services/DeviceInfo.h"
-#include "tests/engine/services/TempFolder.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -7,13 +7,14 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace norvash::e2e {
+namespace norvash::test {
 
-// A program run by a test, with its standard output and standard error going to files. The
-// destructor ends it (SIGTERM, then SIGKILL if it does not go) so that no test leaves a
-// process behind.
+// A program run by a test, with its standard output and standard error going to files (one
+// file for both when err is the same path as out). The destructor ends it (SIGTERM, then
+// SIGKILL if it does not go) so that no test leaves a process behind.
 class ChildProcess {
 public:
+    // argv[0] is the program's path; the environment is the test's own.
     ChildProcess(
         const std::vector<std::string>& argv, const std::filesystem::path& out, const std::filesystem::path& err);
     ~ChildProcess();
@@ -38,7 +39,9 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 // Waits until pred(text of the file) holds; false after timeout.
 bool WaitForText(
     const std::filesystem::path& file, bool (*pred)(const std::string&), std::chrono::milliseconds timeout);
-// A fresh empty folder under the system's temporary folder, named after the test.
-std::filesystem::path TestFolder(const std::string& name);
+// A program of this build, by its path inside the build folder (NORVASH_BUILD).
+std::filesystem::path BuiltProgram(const std::filesystem::path& relative);
+// The client executable, app/norvash.
+std::filesystem::path ClientBinary();
 
-} // namespace norvash::e2e
+} // namespace norvash::test

@@ -1,9 +1,7 @@
-#include "tests/e2e/ChildProcess.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/ChildProcess.h"
 
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -12,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace norvash::e2e {
+namespace norvash::test {
 
 namespace fs = std::filesystem;
 
@@ -22,12 +20,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path&
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const bool oneFile = err == out;
     pid = ::fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = oneFile ? o : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0)
             ::_exit(127);
         ::dup2(o, 1);
@@ -103,37 +102,15 @@ bool WaitForText(const fs::path& file, bool (*pred)(const std::string&), std::ch
     return true;
 }
 
-namespace {
-
-fs::path RunFolder()
+fs::path BuiltProgram(const fs::path& relative)
 {
-    return fs::temp_directory_path() / ("norvash-e2e-" + std::to_string(::getpid()));
+    const char* build = std::getenv("NORVASH_BUILD");
+    return fs::path(build ? build : ".") / relative;
 }
 
-// The test folders (logs, screenshots, settings) go when every test has passed, and stay for a
-// look when one has failed.
-class RunFolderCleanup : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (::testing::UnitTest::GetInstance()->Passed())
-            fs::remove_all(RunFolder(), ec);
-        else if (fs::exists(RunFolder(), ec))
-            std::printf("The logs and screenshots of this run are in %s\n", RunFolder().c_str());
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const cleanup = ::testing::AddGlobalTestEnvironment(new RunFolderCleanup);
-
-} // namespace
-
-fs::path TestFolder(const std::string& name)
+fs::path ClientBinary()
 {
-    fs::path folder = RunFolder() / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return BuiltProgram("app/norvash");
 }
 
-} // namespace norvash::e2e
+} // namespace norvash::test

@@ -3,20 +3,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace norvash::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A fresh empty folder under the system's temporary folder, named norvash-TAG-XXXXXX by
+// mkdtemp so that parallel runs never share one. The caller removes it.
+inline std::filesystem::path MakeTempFolder(const std::string& tag)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / ("norvash-" + tag + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder for " + tag);
+    return pattern;
+}
+
+// A MakeTempFolder folder that is removed with everything in it when this object goes, also
+// when a failed assertion leaves the test early. Header-only, so that benchmarks can use it
+// without linking the test support library.
 class TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "norvash-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
+    explicit TempFolder(const std::string& tag = "test")
+        : path_(MakeTempFolder(tag))
+    { }
     ~TempFolder()
     {
         std::error_code ec;
@@ -42,25 +52,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-// Sets an environment variable, or unsets it for nullptr, for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_.c_str(), old_->c_str(), 1) : ::unsetenv(name_.c_str()); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
 };
 
 } // namespace norvash::test
