@@ -20,14 +20,12 @@ namespace norvash {
 
 namespace {
 
-void CollectHits(SceneObject& object, const RectF& parent, float scale, Vec2 point, std::optional<RectF> clip,
+// Hits on object, whose rectangle in canvas units is own, and below it.
+void CollectHits(SceneObject& object, const RectF& own, float scale, Vec2 point, std::optional<RectF> clip,
     std::vector<EventSystem::Hit>& out)
 {
     if (!object.ActiveSelf())
         return;
-    RectF own = object.HasRect() ? object.GetRect().Compute(parent) : parent;
-    if (const Canvas* canvas = object.GetComponent<Canvas>())
-        own = canvas->CanvasRect();
     RectF pixels { own.x * scale, own.y * scale, own.width * scale, own.height * scale };
     bool inside = pixels.Contains(point) && (!clip || clip->Contains(point));
     bool masked = false;
@@ -43,8 +41,11 @@ void CollectHits(SceneObject& object, const RectF& parent, float scale, Vec2 poi
     }
     if (masked)
         clip = clip ? Intersect(*clip, pixels) : pixels;
+    // Nothing under a mask that leaves the point out can be hit.
+    if (clip && !clip->Contains(point))
+        return;
     for (const auto& child : object.Children())
-        CollectHits(*child, own, scale, point, clip, out);
+        CollectHits(*child, child->HasRect() ? child->GetRect().Compute(own) : own, scale, point, clip, out);
 }
 
 template <class Interface> Component* Nearest(SceneObject* object)

@@ -28,10 +28,10 @@ void GatherInput(SceneObject& object, Axis axis)
             source->CalculateLayoutInput(axis);
 }
 
+// A canvas's own rectangle is kept equal to its canvas rectangle (ForceRebuild re-applies it),
+// so no object needs to be asked whether it is a canvas.
 RectF OwnRect(const SceneObject& object, const RectF& parent)
 {
-    if (const Canvas* canvas = object.GetComponent<Canvas>())
-        return canvas->CanvasRect();
     return object.HasRect() ? object.GetRect().Compute(parent) : parent;
 }
 
