@@ -22,8 +22,7 @@ DesktopNotificationService::DesktopNotificationService(std::unique_ptr<Notificat
 
 DesktopNotificationService::~DesktopNotificationService()
 {
-    if (inFrameLoop_)
-        FrameLoop::RemoveService(this);
+    FrameLoop::RemoveService(this);
 }
 
 void DesktopNotificationService::RegisterChannel(const NotificationChannel& channel)
@@ -41,12 +40,8 @@ void DesktopNotificationService::Send(const LocalNotification& notification)
     }
     pending_.push_back({ Time::RealTime() + delay, notification.fireTime, notification.channelId, notification.title,
         notification.text });
-    // It stays in the frame loop from then on: leaving it while the loop walks its services
-    // would make the loop skip the next one for a frame.
-    if (!inFrameLoop_) {
-        FrameLoop::AddService(this);
-        inFrameLoop_ = true;
-    }
+    // In the frame loop while something waits to be shown.
+    FrameLoop::AddService(this);
 }
 
 void DesktopNotificationService::OnFrameStart()
@@ -69,6 +64,8 @@ void DesktopNotificationService::OnFrameStart()
         due.begin(), due.end(), [](const Pending& a, const Pending& b) { return a.fireTime < b.fireTime; });
     for (const Pending& p : due)
         Show(p.channelId, p.title, p.text);
+    if (pending_.empty())
+        FrameLoop::RemoveService(this);
 }
 
 void DesktopNotificationService::Show(const std::string& channelId, const std::string& title, const std::string& text)

@@ -48,7 +48,6 @@ private:
     std::unique_ptr<NotificationDisplay> display_;
     std::map<std::string, NotificationChannel, std::less<>> channels_;
     std::vector<Pending> pending_;
-    bool inFrameLoop_ = false;
 
     // Made at first use and never freed, so that no order of destruction at exit can reach
     // the frame loop after it is gone.
