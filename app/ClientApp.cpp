@@ -112,8 +112,6 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
         return Fail(error);
     // The colour of the world where nothing is drawn: the GUI's darkest tone.
     platform->SetClearColor(Color { 0.07f, 0.08f, 0.11f, 1 });
-    Vec2 screen = platform->ScreenSize();
-    DeviceInfo::SetScreenSize(static_cast<int>(screen.x), static_cast<int>(screen.y));
 
     AudioOptions audioOptions;
     audioOptions.headless = options.headless;

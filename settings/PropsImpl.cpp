@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/services/DeviceInfo.h"
 #include "engine/ui/Canvas.h"
 #include "settings/Props.h"
@@ -82,8 +83,8 @@ ValueMap PropsImpl::Get()
     map.Put("version", DeviceInfo::AppVersion());
     map.Put("platform", GetPlatform());
     map.Put("id", DeviceInfo::DeviceId());
-    map.Put("width", int32_t { DeviceInfo::ScreenWidth() });
-    map.Put("height", int32_t { DeviceInfo::ScreenHeight() });
+    map.Put("width", int32_t { Screen::Width() });
+    map.Put("height", int32_t { Screen::Height() });
     return map;
 }
 
@@ -106,7 +107,7 @@ void PropsImpl::UpdateCamera()
 {
     int32_t zoom = DisplaySetting("camera", true);
     if (Camera* target = camera.Get())
-        target->fieldOfView = FieldOfView(DeviceInfo::ScreenHeight(), zoom);
+        target->fieldOfView = FieldOfView(Screen::Height(), zoom);
 }
 
 void PropsImpl::UpdateOrientation()

@@ -107,12 +107,6 @@ std::string DeviceInfo::DeviceId()
     return text;
 }
 
-void DeviceInfo::SetScreenSize(int width, int height)
-{
-    screenWidth_ = width;
-    screenHeight_ = height;
-}
-
 void DeviceInfo::SetOrientation(ScreenOrientation orientation)
 {
     orientation_ = orientation;

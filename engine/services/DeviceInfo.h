@@ -33,20 +33,12 @@ public:
     // Forgets the identifier read, so that the next DeviceId() reads the data folder again.
     static void ForgetDeviceId() { deviceId_.reset(); }
 
-    // The screen (on the desktop, the window's drawable area) in pixels, as the platform last
-    // reported it.
-    static void SetScreenSize(int width, int height);
-    static int ScreenWidth() { return screenWidth_; }
-    static int ScreenHeight() { return screenHeight_; }
-
     static void SetOrientation(ScreenOrientation orientation);
     static ScreenOrientation Orientation() { return orientation_; }
 
 private:
     static inline DevicePlatform* platform_ = nullptr;
     static inline std::optional<std::string> deviceId_;
-    static inline int screenWidth_ = 0;
-    static inline int screenHeight_ = 0;
     static inline ScreenOrientation orientation_ = ScreenOrientation::Portrait;
 };
 

@@ -3,6 +3,7 @@
 #include "assets/Loader.h"
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/DataFolder.h"
@@ -54,7 +55,7 @@ void ClientFixture::SetUp()
     DataFolder::Set(dataDir);
     PersistentStore::Close();
     DeviceInfo::SetPlatform(&device);
-    DeviceInfo::SetScreenSize(1080, 1920);
+    Screen::SetSize({ 1080, 1920 });
     if (const char* resources = std::getenv("NORVASH_RESOURCES"))
         Resources::SetRoot(resources);
     Input::Reset();

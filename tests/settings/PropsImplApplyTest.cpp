@@ -49,7 +49,7 @@ TEST_F(PropsImplApplyTest, CameraZoomSetsHowManyPixelsAWorldUnitCovers)
         EXPECT_NEAR(VisibleHeight(), wholeHeight * fraction, 1e-3f) << zoom;
     }
 
-    DeviceInfo::SetScreenSize(1080, 960);
+    Screen::SetSize({ 1080, 960 });
     PropsImpl::Set("camera", int32_t { 2 });
     EXPECT_NEAR(VisibleHeight(), 960.0f / 32, 1e-3f) << "the screen's height as it is now";
     EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(960, 2));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/render/Screen.h"
 #include "engine/services/DataFolder.h"
 #include "engine/services/DeviceInfo.h"
 #include "engine/services/PersistentStore.h"
@@ -24,7 +25,7 @@ protected:
         DeviceInfo::ForgetDeviceId();
         device.languages = { "en" };
         DeviceInfo::SetPlatform(&device);
-        DeviceInfo::SetScreenSize(1080, 1920);
+        Screen::SetSize({ 1080, 1920 });
     }
     void TearDown() override
     {

@@ -1,7 +1,7 @@
 #include "engine/platform/sdl/device/SdlDevicePlatform.h"
 
 #include "engine/core/Log.h"
-#include "engine/services/DeviceInfo.h"
+#include "engine/render/Screen.h"
 
 #include <SDL.h>
 
@@ -69,7 +69,8 @@ void SdlDevicePlatform::ApplyOrientation(ScreenOrientation orientation)
         SDL_SetWindowSize(window, height, width);
         int pixelsWide = 0, pixelsHigh = 0;
         SDL_GetWindowSizeInPixels(window, &pixelsWide, &pixelsHigh);
-        DeviceInfo::SetScreenSize(pixelsWide, pixelsHigh);
+        // Known at once, before the window's resize event reaches the platform.
+        Screen::SetSize({ static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh) });
     }
 }
 

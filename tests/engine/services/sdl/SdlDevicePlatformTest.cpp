@@ -1,5 +1,5 @@
 #include "engine/platform/sdl/device/SdlDevicePlatform.h"
-#include "engine/services/DeviceInfo.h"
+#include "engine/render/Screen.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -90,7 +90,7 @@ TEST(SdlDevicePlatformTest, OrientationShapesTheWindow)
     SDL_Window* window = SDL_CreateWindow("t", 0, 0, 400, 300, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SdlDevicePlatform platform;
-    DeviceInfo::SetScreenSize(400, 300);
+    Screen::SetSize({ 400, 300 });
 
     struct Step {
         ScreenOrientation orientation;
@@ -113,8 +113,8 @@ TEST(SdlDevicePlatformTest, OrientationShapesTheWindow)
         if (x11) {
             EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) != 0, step.resizable);
         }
-        EXPECT_EQ(DeviceInfo::ScreenWidth(), step.width) << "the device facts follow the window";
-        EXPECT_EQ(DeviceInfo::ScreenHeight(), step.height);
+        EXPECT_EQ(Screen::Width(), step.width) << "the screen size follows the window";
+        EXPECT_EQ(Screen::Height(), step.height);
     }
     EXPECT_STREQ(SDL_GetHint(SDL_HINT_ORIENTATIONS), "Portrait");
     SDL_DestroyWindow(window);
