@@ -112,6 +112,8 @@ TEST_F(TemplateTest, ErrorsNameTheFileAndThePlace)
         { R"({"children": [{"name": "X"}], "components": [{"type": "Widget", "buddy": "X"}]})",
             "T.json: /components/0/buddy: the object at 'X' has no component of the kind this field needs" },
         { R"({"rect": {"size": [1]}})", "T.json: /rect/size: expected [x, y]" },
+        { R"({"components": [{"type": "Widget", "tint": ["a", "b", "c"]}]})",
+            "T.json: /components/0/tint: expected a colour string or [r, g, b, a]" },
         { R"({"colour": 1})", "T.json: /colour: unknown key" },
         { R"({"components": [{"type": "Widget", "shape": "oval"}]})",
             "T.json: /components/0/shape: expected one of round, square" },
