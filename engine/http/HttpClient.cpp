@@ -470,7 +470,6 @@ constexpr double kIdleMargin = 0.002;
 
 void HttpClient::OnFrameStart()
 {
-    frameStart_ = SteadySeconds();
     if (FrameLoop::FixedStep()) {
         if (!Settle(30) && Log::IsEnabled())
             Log::Error("HTTP transfers still pending after 30 seconds");
@@ -481,14 +480,15 @@ void HttpClient::OnFrameStart()
 
 void HttpClient::OnFrameEnd()
 {
-    if (FrameLoop::FixedStep() || FrameLoop::TargetFrameRate() <= 0)
+    std::optional<double> deadline = FrameLoop::FrameDeadline();
+    if (!deadline)
         return;
     // Only transfers are waited for: decodes finishing now or during the pacing sleep are
     // delivered by the next frame's first poll, before any routine runs, which is the same
     // frame that would see them if they were delivered here.
-    double idleEnd = frameStart_ + 1.0 / FrameLoop::TargetFrameRate() - kIdleMargin;
+    double idleEnd = *deadline - kIdleMargin;
     while (!active_.empty()) {
-        double left = idleEnd - SteadySeconds();
+        double left = idleEnd - FrameLoop::Now();
         if (left <= 0)
             break;
         ActOnSockets(std::max(1, static_cast<int>(left * 1000)));

@@ -112,7 +112,6 @@ private:
     std::vector<std::unique_ptr<Transfer>> active_;
     std::vector<void*> idleHandles_;
     size_t decoding_ = 0;
-    double frameStart_ = 0;
     int maxInFlight_ = 16;
     int maxPerHost_ = 8;
     // Decodes of the transfers completed in this poll, handed to the pool together.

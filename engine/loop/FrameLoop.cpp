@@ -31,15 +31,29 @@ void FrameLoop::RemoveService(FrameService* service)
     std::erase(services_, service);
 }
 
+double FrameLoop::Now()
+{
+    return platform_ ? platform_->Now() : SteadyNow();
+}
+
+std::optional<double> FrameLoop::FrameDeadline()
+{
+    return frameDeadline_;
+}
+
 void FrameLoop::RunFrame()
 {
-    double now = platform_ ? platform_->Now() : SteadyNow();
+    double now = Now();
     double step = 0;
     if (fixedStep_)
         step = *fixedStep_;
     else if (lastFrameStart_)
         step = std::min(now - *lastFrameStart_, 0.25); // A stall (a debugger, a suspended laptop) is not a leap.
     lastFrameStart_ = now;
+    if (!fixedStep_ && targetFrameRate_ > 0)
+        frameDeadline_ = now + 1.0 / targetFrameRate_;
+    else
+        frameDeadline_.reset();
     Time::BeginFrame(step);
 
     if (platform_ && !platform_->PollEvents())
@@ -63,9 +77,9 @@ void FrameLoop::RunFrame()
         if (std::find(services_.begin(), services_.end(), service) != services_.end())
             service->OnFrameEnd();
 
-    if (!fixedStep_ && targetFrameRate_ > 0) {
-        double frameEnd = platform_ ? platform_->Now() : SteadyNow();
-        double wait = 1.0 / targetFrameRate_ - (frameEnd - now);
+    if (frameDeadline_) {
+        double wait = *frameDeadline_ - Now();
+        frameDeadline_.reset();
         if (wait > 0) {
             if (platform_)
                 platform_->Sleep(wait);
@@ -92,6 +106,7 @@ void FrameLoop::Reset()
     Time::Reset();
     quitRequested_ = false;
     lastFrameStart_.reset();
+    frameDeadline_.reset();
 }
 
 } // namespace norvash

@@ -35,6 +35,12 @@ public:
     static void Quit() { quitRequested_ = true; }
     static bool QuitRequested() { return quitRequested_; }
 
+    // The loop's own clock (the platform's, or the steady clock without one), in seconds.
+    static double Now();
+    // When the frame running now must end to keep the target frame rate, on the loop's clock;
+    // nothing in fixed-step mode, without a target rate, or outside a frame.
+    static std::optional<double> FrameDeadline();
+
     // Runs one frame.
     static void RunFrame();
     // Runs frames until Quit.
@@ -53,6 +59,7 @@ private:
     static inline std::optional<double> fixedStep_;
     static inline bool quitRequested_ = false;
     static inline std::optional<double> lastFrameStart_;
+    static inline std::optional<double> frameDeadline_;
 };
 
 } // namespace norvash
