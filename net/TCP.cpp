@@ -123,13 +123,9 @@ void TCP::Update()
         return;
     for (auto& [endpoint, conn] : connections)
         updating.push_back(conn);
-    try {
-        for (auto& conn : updating)
-            conn->Update();
-    } catch (...) {
-        updating.clear();
-        throw;
-    }
+    // Each connection's update catches its own errors and reports them as a lost link.
+    for (auto& conn : updating)
+        conn->Update();
     updating.clear();
 }
 

@@ -30,8 +30,8 @@ constexpr size_t kRingFloats = 1 << 17;
 AudioMixer::~AudioMixer()
 {
     FrameLoop::RemoveService(this);
-    if (device_)
-        device_->CloseOutput();
+    if (ring_)
+        backend_->CloseOutput();
     wav_.Close();
 }
 
@@ -60,13 +60,12 @@ bool AudioMixer::Open(const AudioOptions& options, std::string* error)
         if (auto got = backend_->OpenOutput(format_, *ring)) {
             if (got->channels >= 1 && got->channels <= 2 && got->frequency >= 8000 && got->frequency <= 192000) {
                 format_ = *got;
-                device_ = backend_.get();
                 ring_ = std::move(ring);
             } else {
                 backend_->CloseOutput();
             }
         }
-        if (!device_)
+        if (!ring_)
             Log::Info("Audio: no output device, the mix follows the game clock");
     }
     if (!options.outputWav.empty() && !wav_.Open(options.outputWav, format_.frequency, format_.channels, error))

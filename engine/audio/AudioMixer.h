@@ -42,7 +42,7 @@ public:
     static AudioMixer& Ensure();
 
     AudioFormat Format() const { return format_; }
-    bool HasDevice() const { return device_ != nullptr; }
+    bool HasDevice() const { return ring_ != nullptr; }
     // Samples (per channel) mixed since the service started.
     int64_t SamplesMixed() const { return mixed_; }
 
@@ -60,8 +60,7 @@ private:
 
     AudioFormat format_;
     std::unique_ptr<AudioBackend> backend_;
-    AudioBackend* device_ = nullptr; // the backend, while its output device is open
-    std::unique_ptr<SampleRing> ring_;
+    std::unique_ptr<SampleRing> ring_; // while the backend's output device is open
     WavWriter wav_;
     int64_t mixed_ = 0;
     double clockOrigin_ = 0; // the game time at which headless mixing began

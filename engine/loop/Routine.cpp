@@ -13,7 +13,6 @@ struct RoutineRecord {
 
     Routine::Handle handle;
     Handle<Component> owner;
-    const Component* ownerRaw = nullptr;
     Wait wait = Wait::None;
     double until = 0;
     long frame = 0;
@@ -65,7 +64,6 @@ std::shared_ptr<RoutineRecord> Routines::StartRecord(Component& owner, Routine::
     auto record = std::make_shared<RoutineRecord>();
     record->handle = handle;
     record->owner = Handle<Component>(&owner);
-    record->ownerRaw = &owner;
     handle.promise().record = record.get();
     records_.push_back(record);
     Step(record);
@@ -133,7 +131,7 @@ void Routines::ResumeAll()
 void Routines::StopOwnedBy(const Component* owner)
 {
     for (auto& r : records_) {
-        if (r->ownerRaw != owner || r->done)
+        if (r->owner.Raw() != owner || r->done)
             continue;
         if (r->running)
             r->stopRequested = true;

@@ -45,7 +45,8 @@ public:
     explicit operator bool() const { return Get() != nullptr; }
     void Reset() { *this = Handle(); }
 
-    // The target's address whether it lives or not, for remapping references on a copy.
+    // The target's address whether it lives or not, to match what belongs to an object that is
+    // being freed.
     T* Raw() const { return target_; }
 
     friend bool operator==(const Handle& a, const Handle& b) { return a.Get() == b.Get(); }

@@ -46,19 +46,15 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, RemapTable& table
     return copy;
 }
 
-// Runs the destruction hooks of every component in a subtree and takes them off the per-frame
-// list; the objects themselves are freed by their owner afterwards.
-void RunDestroyHooks(SceneObject& object, void (*unregister)(Component&))
-{
-    for (size_t i = 0; i < object.Components().size(); ++i) {
-        Component* c = object.Components()[i].get();
-        unregister(*c);
-    }
-    for (size_t i = 0; i < object.ChildCount(); ++i)
-        RunDestroyHooks(*object.Child(i), unregister);
-}
-
 } // namespace
+
+void Scene::RunDestroyHooks(SceneObject& object)
+{
+    for (size_t i = 0; i < object.Components().size(); ++i)
+        Unregister(*object.Components()[i]);
+    for (size_t i = 0; i < object.ChildCount(); ++i)
+        RunDestroyHooks(*object.Child(i));
+}
 
 void Scene::Register(const std::string& name, Builder builder)
 {
@@ -231,7 +227,7 @@ void Scene::FlushDestroyed()
             SceneObject* o = h.Get();
             if (!o)
                 continue;
-            RunDestroyHooks(*o, &Scene::Unregister);
+            RunDestroyHooks(*o);
             std::unique_ptr<SceneObject> freed = o->Detach();
             freed.reset();
         }
@@ -242,7 +238,7 @@ void Scene::Clear()
 {
     // By index: a hook may create objects, which join the list and get their hooks run too.
     for (size_t i = 0; i < roots_.size(); ++i)
-        RunDestroyHooks(*roots_[i], &Scene::Unregister);
+        RunDestroyHooks(*roots_[i]);
     // Free whatever is there.
     auto roots = std::move(roots_);
     roots_.clear();

@@ -55,6 +55,9 @@ private:
     static void Wake(SceneObject& object);
     static void WakeComponent(Component& component);
     static void Unregister(Component& component);
+    // Runs the destruction hooks of every component in a subtree and takes them off the
+    // per-frame list; the objects themselves are freed by their owner afterwards.
+    static void RunDestroyHooks(SceneObject& object);
     static void QueueDestroy(SceneObject* object, Component* component);
     static std::unique_ptr<SceneObject> TakeRoot(SceneObject& object);
     static void AddRoot(std::unique_ptr<SceneObject> object);

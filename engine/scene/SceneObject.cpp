@@ -121,17 +121,13 @@ void SceneObject::SetParent(SceneObject* parent, Keep keep)
         return;
     Vec3 world = WorldPosition();
     Vec3 worldScale = WorldScale();
-    bool wasLive = live_;
     std::unique_ptr<SceneObject> self = Detach();
     if (!self) // An object outside the scene with no parent is owned by its builder.
         return;
-    if (parent) {
+    if (parent)
         parent->AdoptChild(std::move(self));
-    } else {
-        activeInHierarchy_ = activeSelf_;
-        RefreshActive(true);
+    else
         Scene::AddRoot(std::move(self));
-    }
     if (keep == Keep::WorldPosition) {
         SetWorldPosition(world);
         Vec3 parentScale = parent_ ? parent_->WorldScale() : Vec3 { 1, 1, 1 };
@@ -139,7 +135,6 @@ void SceneObject::SetParent(SceneObject* parent, Keep keep)
         transform.localScale
             = { div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y), div(worldScale.z, parentScale.z) };
     }
-    (void)wasLive;
 }
 
 SceneObject& SceneObject::AddChild(std::string name)
