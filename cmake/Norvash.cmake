@@ -1,14 +1,21 @@
 # Small helpers so that each folder's CMakeLists.txt stays a few lines.
 
+# norvash_sources(OUT dir...)
+# Every .cpp directly inside the given folders (relative to the caller), into OUT.
+function(norvash_sources out)
+  set(sources)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
 # norvash_library(NAME DIRS dir... [DEPS target...])
 # A static library of every .cpp directly inside the given folders (relative to the caller).
 function(norvash_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
-    list(APPEND sources ${found})
-  endforeach()
+  norvash_sources(sources ${ARG_DIRS})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -18,17 +25,13 @@ endfunction()
 # One GoogleTest executable of every .cpp in the given folders, registered with CTest.
 function(norvash_tests name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
-    list(APPEND sources ${found})
-  endforeach()
+  norvash_sources(sources ${ARG_DIRS})
   add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/cmake/TestEnvironment.cpp")
   target_compile_definitions(${name} PRIVATE
     NORVASH_TEST_RESOURCES="${NORVASH_RESOURCES_OUT}"
     NORVASH_TEST_SOURCE="${PROJECT_SOURCE_DIR}"
     NORVASH_TEST_BUILD="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} norvash_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} norvash_testsupport GTest::gtest GTest::gtest_main)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
