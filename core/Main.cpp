@@ -43,17 +43,6 @@ std::vector<std::string> SplitKeyPath(const std::string& path)
     }
 }
 
-std::string Join(const std::vector<std::string>& names)
-{
-    std::string joined;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i)
-            joined += '.';
-        joined += names[i];
-    }
-    return joined;
-}
-
 } // namespace
 
 void Main::Awake()
@@ -186,14 +175,15 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
 
 void Main::HandleGui(InPacket& packet)
 {
-    std::vector<std::string> names = SplitKeyPath(packet.readString());
+    std::string path = packet.readString();
+    std::vector<std::string> names = SplitKeyPath(path);
     int index = -1;
     Value value;
     if (packet.Available() > 0) {
         index = packet.GetReader().ReadInt16();
         value = packet.readValue();
         if (Log::IsEnabled())
-            Log::Info("GUI " + Join(names) + " " + value.ToString());
+            Log::Info("GUI " + path + " " + value.ToString());
     }
     if (Canvas* c = canvas.Get())
         if (GUINode* root = c->Object().GetComponent<GUINode>())
