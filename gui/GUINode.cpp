@@ -248,9 +248,7 @@ Routine GUINode::LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std:
     if (!n || n->Object().IsDestroyed())
         co_return;
     if (UIImage* image = target.image.Get()) {
-        image->sprite = *sprite;
-        image->enabled = static_cast<bool>(*sprite);
-        if (*sprite)
+        if (GuiPicture::Show(*image, *sprite))
             n->OnLoadImage(image);
     } else if (Dropdown* dropdown = target.dropdown.Get()) {
         if (Log::IsEnabled())

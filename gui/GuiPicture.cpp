@@ -3,6 +3,7 @@
 #include "assets/Loader.h"
 #include "assets/SpriteData.h"
 #include "core/Main.h"
+#include "engine/ui/UIImage.h"
 #include "net/ValueMap.h"
 
 #include <charconv>
@@ -62,6 +63,13 @@ std::string GuiPicture::Text(const Sprite& sprite)
         return "null";
     return "Sprite " + Value(sprite.rect.width).ToString() + "x" + Value(sprite.rect.height).ToString() + " of "
         + std::to_string(sprite.texture->Width()) + "x" + std::to_string(sprite.texture->Height());
+}
+
+bool GuiPicture::Show(UIImage& image, const Sprite& sprite)
+{
+    image.sprite = sprite;
+    image.enabled = static_cast<bool>(sprite);
+    return image.enabled;
 }
 
 } // namespace norvash

@@ -10,6 +10,7 @@
 namespace norvash {
 
 class Component;
+class UIImage;
 
 // The steps that turn a picture name into a sprite, shared by the nodes and the image setter.
 // A picture name is a file name ending in ".png", or a sprite sheet name, ":" and a frame
@@ -28,6 +29,10 @@ public:
     // number that is not a decimal integer or lies outside the sheet): the target is then left
     // alone. An empty sprite when a ".png" picture is not there: the target is cleared.
     static std::optional<Sprite> MakeSprite(std::string_view name);
+
+    // Puts a sprite made by MakeSprite on an image, which is shown only when the sprite holds a
+    // picture; true when it does.
+    static bool Show(UIImage& image, const Sprite& sprite);
 
     // Starts a routine on the main controller (on fallback when there is none), so that it runs
     // on after the node that started it is gone.

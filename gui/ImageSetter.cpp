@@ -40,9 +40,7 @@ Routine ImageSetter::LoadImageRoutine(Handle<ImageSetter> setter, Handle<UIImage
     UIImage* target = image.Get();
     if (!s || s->Object().IsDestroyed() || !target)
         co_return;
-    target->sprite = *sprite;
-    target->enabled = static_cast<bool>(*sprite);
-    if (*sprite)
+    if (GuiPicture::Show(*target, *sprite))
         s->OnLoadImage(*target);
 }
 
