@@ -162,8 +162,8 @@ void BM_Baseline_Draw300Textures(benchmark::State& state)
         textures.push_back(Texture::FromPixels(80, 25, std::vector<uint8_t>(80 * 25 * 4, 200)));
     for (auto _ : state)
         for (int i = 0; i < 300; ++i)
-            device.DrawTexture(
-                *textures[i], { 0, 0, 80, 25 }, { float(i % 10) * 100, float(i / 10) * 60, 80, 25 }, Color::White());
+            device.DrawTexture(*textures[i], { 0, 0, 80, 25 }, { float(i % 10) * 100, float(i / 10) * 60, 80, 25 },
+                Color::White(), false, textures[i]->Filter());
 }
 BENCHMARK(BM_Baseline_Draw300Textures)->Unit(benchmark::kMicrosecond);
 

@@ -18,17 +18,12 @@ public:
 
     virtual Vec2 ScreenSize() const = 0;
     // Draws the source rectangle of the texture (texels, origin at the top left) into the
-    // destination rectangle, tinted by colour (alpha included), mirrored horizontally if asked.
-    virtual void DrawTexture(
-        const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX = false)
-        = 0;
-    // As DrawTexture, with a filter other than the texture's own (a material's choice).
-    virtual void DrawTextureFiltered(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
+    // destination rectangle, tinted by colour (alpha included), mirrored horizontally if asked,
+    // scaled with the given filter. The filter is always the caller's to name: a material may
+    // choose another than the texture's own, and a backend must honour it.
+    virtual void DrawTexture(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
         bool flipX, FilterMode filter)
-    {
-        (void)filter;
-        DrawTexture(texture, source, destination, tint, flipX);
-    }
+        = 0;
     virtual void FillRect(const RectF& destination, Color color) = 0;
     // Limits later draws to a rectangle; none removes the limit.
     virtual void SetClip(const std::optional<RectF>& clip) = 0;

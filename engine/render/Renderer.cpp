@@ -145,7 +145,7 @@ void Renderer::Draw(RenderDevice& device)
         draws_.clear();
         CollectWorld(*camera, device.ScreenSize(), draws_);
         for (const SpriteDraw& d : draws_)
-            device.DrawTextureFiltered(*d.texture, d.source, d.destination, d.tint, d.flipX, d.filter);
+            device.DrawTexture(*d.texture, d.source, d.destination, d.tint, d.flipX, d.filter);
     }
     // A layer may add or remove layers while it draws; draw from a copy of the order.
     thread_local std::vector<DrawLayer*> ordered;

@@ -27,7 +27,7 @@ void UiPainter::DrawTexture(const Texture& texture, const RectF& source, const R
     if (tint.a <= 0 || pixels.width <= 0 || pixels.height <= 0 || source.width <= 0 || source.height <= 0)
         return;
     RectF topDown { source.x, texture.Height() - source.y - source.height, source.width, source.height };
-    device_.DrawTexture(texture, topDown, ToDevice(pixels), tint);
+    device_.DrawTexture(texture, topDown, ToDevice(pixels), tint, false, texture.Filter());
 }
 
 std::optional<RectF> UiPainter::PushClip(const RectF& pixels)

@@ -190,12 +190,6 @@ SDL_Texture* SdlRenderDevice::Scaled(
 }
 
 void SdlRenderDevice::DrawTexture(
-    const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX)
-{
-    DrawTextureFiltered(texture, source, destination, tint, flipX, texture.Filter());
-}
-
-void SdlRenderDevice::DrawTextureFiltered(
     const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX, FilterMode filter)
 {
     if (destination.width <= 0 || destination.height <= 0 || tint.a <= 0)

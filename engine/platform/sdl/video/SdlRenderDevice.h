@@ -29,10 +29,8 @@ public:
     SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
 
     Vec2 ScreenSize() const override;
-    void DrawTexture(
-        const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX = false) override;
-    void DrawTextureFiltered(const Texture& texture, const RectF& source, const RectF& destination, Color tint,
-        bool flipX, FilterMode filter) override;
+    void DrawTexture(const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX,
+        FilterMode filter) override;
     void FillRect(const RectF& destination, Color color) override;
     void SetClip(const std::optional<RectF>& clip) override;
 
