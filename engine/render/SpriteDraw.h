@@ -7,7 +7,7 @@
 namespace norvash {
 
 // One prepared world draw: device coordinates (pixels from the top left), ready for
-// RenderDevice::DrawTextureFiltered.
+// RenderDevice::DrawTexture.
 struct SpriteDraw {
     const Texture* texture = nullptr;
     // Texels, origin at the top left of the texture.
