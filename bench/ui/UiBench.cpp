@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace norvash;
 
@@ -94,10 +95,10 @@ void BM_DrawTree500(benchmark::State& state)
 {
     Canvas& canvas = BuildTree();
     SdlRenderDevice& device = Platform().Device();
-    canvas.DrawTo(device);
+    canvas.Draw(device);
     long rebuilds = LayoutRebuilder::RebuildCount();
     for (auto _ : state)
-        canvas.DrawTo(device);
+        canvas.Draw(device);
     state.counters["layouts_per_frame"]
         = double(LayoutRebuilder::RebuildCount() - rebuilds) / double(state.iterations());
 }
@@ -108,12 +109,12 @@ void BM_DrawTree500OneLabelChanged(benchmark::State& state)
 {
     Canvas& canvas = BuildTree();
     SdlRenderDevice& device = Platform().Device();
-    canvas.DrawTo(device);
+    canvas.Draw(device);
     UIText* label = canvas.Object().GetComponentInChildren<UIText>();
     long n = 0;
     for (auto _ : state) {
         label->text = (++n % 2) ? "Label changed" : "Label 0";
-        canvas.DrawTo(device);
+        canvas.Draw(device);
     }
 }
 BENCHMARK(BM_DrawTree500OneLabelChanged)->Unit(benchmark::kMicrosecond);
@@ -145,10 +146,10 @@ void BM_Frame300UnchangedLabels(benchmark::State& state)
         t.fontSize = 18;
     }
     SdlRenderDevice& device = Platform().Device();
-    canvas.DrawTo(device);
+    canvas.Draw(device);
     long before = UIText::RenderCount();
     for (auto _ : state)
-        canvas.DrawTo(device);
+        canvas.Draw(device);
     state.counters["rasterized_per_frame"] = double(UIText::RenderCount() - before) / double(state.iterations());
 }
 BENCHMARK(BM_Frame300UnchangedLabels)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/UiCast.h"
+#include "engine/ui/UiGeometry.h"
 #include "engine/ui/UiPainter.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void DrawTree(SceneObject& object, const RectF& parent, UiPainter& painter, floa
     RectF own = object.HasRect() ? object.GetRect().Compute(parent) : parent;
     if (object.HasRect())
         object.GetRect().computed = own;
-    RectF pixels { own.x * scale, own.y * scale, own.width * scale, own.height * scale };
+    RectF pixels = ToPixels(own, scale);
     bool masked = false;
     for (const auto& c : object.Components()) {
         if (!c->enabled)
@@ -102,7 +103,7 @@ Canvas* Canvas::Of(const SceneObject& object)
 
 RectF Canvas::CanvasRect() const
 {
-    float s = scaleFactor > 0 ? scaleFactor : 1;
+    float s = Scale();
     return { 0, 0, screenSize_.x / s, screenSize_.y / s };
 }
 
@@ -157,7 +158,7 @@ void Canvas::Draw(RenderDevice& device)
         laidOut_ = true;
     }
     UiPainter painter(device, screenSize_.y);
-    float s = scaleFactor > 0 ? scaleFactor : 1;
+    float s = Scale();
     SceneObject& root = Object();
     RectF own = CanvasRect();
     for (const auto& c : root.Components())

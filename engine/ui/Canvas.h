@@ -19,13 +19,14 @@ public:
     float scaleFactor = 1;
     int sortOrder = 0;
 
+    // The scale factor in force: scaleFactor, or 1 while it is not above 0.
+    float Scale() const { return scaleFactor > 0 ? scaleFactor : 1; }
+
     void Awake() override;
     void OnDestroy() override;
 
     int DrawOrder() const override { return 1000 + sortOrder; }
     void Draw(RenderDevice& device) override;
-    // Runs the layout and draws, for a caller that owns the device (headless tools, tests).
-    void DrawTo(RenderDevice& device) { Draw(device); }
 
     // The screen in pixels; follows the device at every draw.
     Vec2 ScreenSize() const { return screenSize_; }
@@ -41,7 +42,6 @@ public:
     uint64_t LayoutSignature() const;
 
     // Live canvases, lowest sortOrder first (then the order they woke in).
-    static std::vector<Canvas*> All() { return Sorted(); }
     static const std::vector<Canvas*>& Sorted();
     // The canvas that holds object (the nearest one up the hierarchy), or null.
     static Canvas* Of(const SceneObject& object);

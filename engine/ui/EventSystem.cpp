@@ -11,6 +11,7 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollHandler.h"
 #include "engine/ui/UiCast.h"
+#include "engine/ui/UiGeometry.h"
 #include "engine/ui/UiPainter.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ void CollectHits(SceneObject& object, const RectF& own, float scale, Vec2 point,
 {
     if (!object.ActiveSelf())
         return;
-    RectF pixels { own.x * scale, own.y * scale, own.width * scale, own.height * scale };
+    RectF pixels = ToPixels(own, scale);
     bool inside = pixels.Contains(point) && (!clip || clip->Contains(point));
     bool masked = false;
     for (const auto& c : object.Components()) {
@@ -81,8 +82,7 @@ void EventSystem::RaycastInto(Vec2 screen, std::vector<Hit>& hits)
         if (!canvas->IsActiveAndEnabled())
             continue;
         size_t first = hits.size();
-        float scale = canvas->scaleFactor > 0 ? canvas->scaleFactor : 1;
-        CollectHits(canvas->Object(), canvas->CanvasRect(), scale, screen, std::nullopt, hits);
+        CollectHits(canvas->Object(), canvas->CanvasRect(), canvas->Scale(), screen, std::nullopt, hits);
         // Drawn later means on top.
         std::reverse(hits.begin() + static_cast<long>(first), hits.end());
     }
@@ -180,8 +180,8 @@ void EventSystem::Process()
     if (pressing_ && Input::PointerHeld() && !Input::PointerUp()) {
         if (!dragging_ && As<DragHandler>(dragHandler_) && (pos - pressPosition_).Length() >= kDragThreshold) {
             dragging_ = true;
-            if (dragHandler_.Get() != pressHandler_.Get())
-                eligibleForClick_ = false;
+            // A press that became a drag is no longer a click.
+            eligibleForClick_ = false;
             As<DragHandler>(dragHandler_)->OnBeginDrag(event);
         }
         if (dragging_ && (event.delta.x != 0 || event.delta.y != 0))

@@ -31,7 +31,6 @@ public:
     static void RaycastInto(Vec2 screen, std::vector<Hit>& hits);
     // Whether the pointer was over a raycast target in this frame's processing.
     static bool IsPointerOverUi() { return static_cast<bool>(hovered_); }
-    static SceneObject* Hovered() { return hovered_.Get(); }
 
     // Keyboard focus: the selected component (null when none).
     static Component* Selected() { return selected_.Get(); }

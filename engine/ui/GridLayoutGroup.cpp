@@ -36,11 +36,11 @@ int GridLayoutGroup::ColumnsFor(float width) const
 
 void GridLayoutGroup::CalculateLayoutInput(Axis axis)
 {
+    if (axis == Axis::Horizontal)
+        CollectChildren();
     int n = static_cast<int>(Children().size());
     int count = std::max(1, constraintCount);
     if (axis == Axis::Horizontal) {
-        CollectChildren();
-        n = static_cast<int>(Children().size());
         int minColumns = 1, preferredColumns = 1;
         if (constraint == Constraint::FixedColumnCount) {
             minColumns = preferredColumns = count;
@@ -82,8 +82,6 @@ void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
         return;
     int columns = std::clamp(ColumnsFor(own.width), 1, n);
     int rows = CeilDiv(n, columns);
-    if (constraint == Constraint::FixedRowCount)
-        rows = std::max(1, std::min(rows, constraintCount));
     Vec2 required { columns * cellSize.x + (columns - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y };
     float startX = StartOffset(Axis::Horizontal, required.x, own.width);
     float startY = StartOffset(Axis::Vertical, required.y, own.height);

@@ -286,7 +286,7 @@ void InputField::DrawGraphic(UiPainter& painter, const RectF&, float scaleFactor
         m.rasterizer = r;
     }
     RectF box = t->Object().GetRect().computed;
-    RectF px { box.x * scaleFactor, box.y * scaleFactor, box.width * scaleFactor, box.height * scaleFactor };
+    RectF px = ToPixels(box, scaleFactor);
     Vec2 f = AnchorFraction(t->alignment);
     float lineHeight = m.lineHeight;
     float x = std::round(px.x + (px.width - m.textWidth) * f.x + m.caretX);

@@ -51,8 +51,6 @@ public:
     // Ends editing (raising onEndEdit) and gives up the focus.
     void DeactivateInputField();
     bool IsFocused() const { return focused_; }
-    // The caret's place as a byte offset into the text.
-    size_t CaretPosition() const { return caret_; }
 
     // Whether any live input field (its object active, the field enabled) has keyboard focus.
     static bool IsAnyFocused();

@@ -92,8 +92,7 @@ void LayoutRebuilder::ForceRebuild(SceneObject& root)
     if (Canvas* canvas = root.GetComponent<Canvas>())
         canvas->SetScreenSize(canvas->ScreenSize()); // Keeps the canvas object's rectangle on the screen.
     RectF parent = UiGeometry::ParentRectFor(root);
-    float scale = UiGeometry::ScaleOf(root);
-    passScale_ = scale > 0 ? scale : 1;
+    passScale_ = UiGeometry::ScaleOf(root);
     // A rebuild started from a layout hook gets its own list; the outermost reuses the kept one.
     std::vector<LayoutController*> nested;
     std::vector<LayoutController*>& visited = rebuilding_ ? nested : visited_;

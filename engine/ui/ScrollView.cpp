@@ -99,8 +99,7 @@ void ScrollView::OnDrag(const PointerEvent& event)
 {
     if (!content || !HasObject())
         return;
-    float scale = UiGeometry::ScaleOf(Object());
-    Vec2 moved = (event.position - dragStartPointer_) / (scale > 0 ? scale : 1);
+    Vec2 moved = (event.position - dragStartPointer_) / UiGeometry::ScaleOf(Object());
     Vec2 target = dragStartContent_ + Vec2 { horizontal ? moved.x : 0, vertical ? moved.y : 0 };
     Vec2 current = content->GetRect().anchoredPosition;
     Vec2 offset = target - current;

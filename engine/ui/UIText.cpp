@@ -2,7 +2,6 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/LayoutRebuilder.h"
-#include "engine/ui/UiGeometry.h"
 #include "engine/ui/UiPainter.h"
 
 #include <cmath>
@@ -19,21 +18,10 @@ TextJustify JustifyOf(TextAnchor anchor)
 
 } // namespace
 
-float UIText::Scale() const
-{
-    float s = HasObject() ? UiGeometry::ScaleOf(Object()) : 1.0f;
-    return s > 0 ? s : 1.0f;
-}
-
 bool UIText::Matches(const Key& key, float pixelSize, float wrapWidth, TextJustify justify) const
 {
     return key.pixelSize == pixelSize && key.wrapWidth == wrapWidth && key.justify == justify && key.text == text
         && key.font == font;
-}
-
-Vec2 UIText::MeasureText(float width) const
-{
-    return Measure(width, Scale());
 }
 
 Vec2 UIText::Measure(float width, float s) const

@@ -37,11 +37,6 @@ public:
         hash.Add(static_cast<int>(alignment));
     }
 
-    // The laid-out size of the text in canvas units, wrapped at width (0: unwrapped).
-    Vec2 MeasureText(float width) const;
-    // The texture last drawn (null before the first draw or for empty text).
-    const std::shared_ptr<Texture>& RenderedTexture() const { return texture_; }
-
     // Rasterizations since start-up: a frame of unchanged texts adds none.
     static long RenderCount() { return renders_; }
 
@@ -52,10 +47,8 @@ private:
         float pixelSize = 0;
         float wrapWidth = 0;
         TextJustify justify = TextJustify::Left;
-        bool operator==(const Key&) const = default;
     };
     bool Matches(const Key& key, float pixelSize, float wrapWidth, TextJustify justify) const;
-    float Scale() const;
     Vec2 Measure(float width, float scale) const;
 
     std::shared_ptr<Texture> texture_;

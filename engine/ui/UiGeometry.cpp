@@ -21,14 +21,12 @@ RectF UiGeometry::ParentRectFor(const SceneObject& child)
 float UiGeometry::ScaleOf(const SceneObject& object)
 {
     const Canvas* canvas = object.GetComponentInParent<Canvas>();
-    return canvas ? canvas->scaleFactor : 1.0f;
+    return canvas ? canvas->Scale() : 1.0f;
 }
 
 RectF UiGeometry::PixelRectOf(const SceneObject& object)
 {
-    RectF r = CanvasRectOf(object);
-    float s = ScaleOf(object);
-    return { r.x * s, r.y * s, r.width * s, r.height * s };
+    return ToPixels(CanvasRectOf(object), ScaleOf(object));
 }
 
 } // namespace norvash

@@ -15,7 +15,7 @@ public:
     static RectF CanvasRectOf(const SceneObject& object);
     // In screen pixels, y growing upward from the bottom edge.
     static RectF PixelRectOf(const SceneObject& object);
-    // The scale factor of the object's canvas (1 outside any canvas).
+    // The scale factor in force on the object's canvas (1 outside any canvas).
     static float ScaleOf(const SceneObject& object);
     // The rectangle an object's children are placed in: its own, or the canvas's for a canvas.
     static RectF ParentRectFor(const SceneObject& child);
@@ -26,5 +26,11 @@ public:
         return wantedSize - (anchorMax - anchorMin) * parentSize;
     }
 };
+
+// A rectangle in canvas units as screen pixels, at a canvas's scale.
+constexpr RectF ToPixels(const RectF& units, float scale)
+{
+    return { units.x * scale, units.y * scale, units.width * scale, units.height * scale };
+}
 
 } // namespace norvash

@@ -27,7 +27,6 @@ public:
     // that was in force, for RestoreClip.
     std::optional<RectF> PushClip(const RectF& pixels);
     void RestoreClip(const std::optional<RectF>& clip);
-    const std::optional<RectF>& Clip() const { return clip_; }
 
     RectF ToDevice(const RectF& pixels) const
     {

@@ -104,7 +104,7 @@ TEST_P(TemplateShotsTest, DrawsTheWidget)
         if (i)
             RunFrames(1);
         device.Clear(kBackground);
-        canvas.DrawTo(device);
+        canvas.Draw(device);
         device.Flush();
     }
     std::vector<uint8_t> pixels = device.ReadPixels();

@@ -52,6 +52,11 @@ TEST_F(UiFixture, RectsReadInCanvasUnitsAndPixels)
     EXPECT_EQ(canvas->CanvasRect(), (RectF { 0, 0, 200, 150 }));
     EXPECT_EQ(UiGeometry::CanvasRectOf(inner), (RectF { 15, 15, 40, 30 }));
     EXPECT_EQ(UiGeometry::PixelRectOf(inner), (RectF { 30, 30, 80, 60 }));
+    // A scale factor that is not above 0 counts as 1, for pixels as for canvas units.
+    canvas->scaleFactor = 0;
+    canvas->SetScreenSize(kScreen);
+    EXPECT_EQ(canvas->CanvasRect(), (RectF { 0, 0, 400, 300 }));
+    EXPECT_EQ(UiGeometry::PixelRectOf(inner), (RectF { 15, 15, 40, 30 }));
 }
 
 class LayoutTest : public UiFixture {

@@ -242,11 +242,25 @@ namespace {
 
 using test::UiFixture;
 
+// Points the resources at root for as long as it lives, however the test ends.
+class ResourceRootScope {
+public:
+    explicit ResourceRootScope(std::filesystem::path root)
+        : previous_(Resources::Root())
+    {
+        Resources::SetRoot(std::move(root));
+    }
+    ~ResourceRootScope() { Resources::SetRoot(previous_); }
+    ResourceRootScope(const ResourceRootScope&) = delete;
+    ResourceRootScope& operator=(const ResourceRootScope&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 TEST_F(UiFixture, ExampleScreenTemplateBuildsAndLaysOut)
 {
-    const char* dir = NORVASH_SOURCE_DIR;
-    std::filesystem::path previous = Resources::Root();
-    Resources::SetRoot(std::filesystem::path(dir) / "resources");
+    ResourceRootScope sourceResources(std::filesystem::path(NORVASH_SOURCE_DIR) / "resources");
     const SceneObject* proto = Resources::LoadTemplate("examples/UiExample");
     ASSERT_NE(proto, nullptr);
     SceneObject& screen = Scene::Instantiate(*proto, root);
@@ -260,8 +274,6 @@ TEST_F(UiFixture, ExampleScreenTemplateBuildsAndLaysOut)
     RectF content = UiGeometry::CanvasRectOf(*screen.FindPath("Scroll/Content"));
     EXPECT_GT(content.height, view.height);
     EXPECT_FLOAT_EQ(content.y + content.height, view.y + view.height);
-    Resources::ClearCache();
-    Resources::SetRoot(previous);
 }
 
 } // namespace
