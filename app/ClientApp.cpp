@@ -41,22 +41,13 @@ private:
     double at_;
 };
 
-// The built-in resources: the folder named on the command line, else the one the build put
-// next to the binary, else one installed beside it.
+// The built-in resources: the folder named on the command line, else the program's own.
 std::optional<std::filesystem::path> FindResources(const ClientOptions& options, const char* argv0)
 {
     namespace fs = std::filesystem;
     if (options.resourcesDir)
         return fs::is_directory(*options.resourcesDir) ? std::optional<fs::path>(*options.resourcesDir) : std::nullopt;
-    std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    if (ec)
-        exe = fs::absolute(argv0);
-    for (const fs::path& candidate : { exe.parent_path().parent_path() / "resources", exe.parent_path() / "resources",
-             exe.parent_path().parent_path() / "share" / "norvash" / "resources" })
-        if (fs::is_directory(candidate / "Flat", ec) || fs::exists(candidate / "Loading.spr", ec))
-            return candidate;
-    return std::nullopt;
+    return Resources::FindInstalled(argv0);
 }
 
 int Fail(const std::string& message)

@@ -59,6 +59,26 @@ const std::filesystem::path& Resources::Root()
     return RootPath();
 }
 
+std::optional<std::filesystem::path> Resources::FindInstalled(const char* argv0)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec) {
+        if (!argv0)
+            return std::nullopt;
+        exe = fs::absolute(argv0, ec);
+        if (ec)
+            return std::nullopt;
+    }
+    fs::path dir = exe.parent_path();
+    for (const fs::path& candidate : { dir.parent_path() / "resources", dir / "resources",
+             dir.parent_path() / "share" / "norvash" / "resources", dir.parent_path().parent_path() / "resources" })
+        if (fs::is_directory(candidate / "Flat", ec) || fs::exists(candidate / "Loading.spr", ec))
+            return candidate;
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> Resources::Locate(
     std::string_view path, std::initializer_list<std::string_view> endings)
 {

@@ -19,6 +19,11 @@ class Resources {
 public:
     static void SetRoot(std::filesystem::path root);
     static const std::filesystem::path& Root();
+    // The built-in resources of the running program, found from its binary (argv0 when the
+    // system cannot name it): the folder the build puts at the top of the build tree, one
+    // level above the client and two above a tool, else one installed beside the binary or
+    // under share/norvash. Only a folder that holds built-in resources counts.
+    static std::optional<std::filesystem::path> FindInstalled(const char* argv0);
 
     // The file for path with the first of the endings that exists ("" tries the path as it is).
     static std::optional<std::filesystem::path> Locate(

@@ -18,7 +18,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 using namespace norvash;
@@ -34,10 +33,8 @@ int main(int argc, char** argv)
     if (auto exitCode = example.Parse(app, argc, argv))
         return *exitCode;
     const PlatformOptions& options = example.platform;
-    if (resources.empty()) {
-        std::filesystem::path next = std::filesystem::path(argv[0]).parent_path() / ".." / ".." / "resources";
-        resources = std::filesystem::exists(next) ? next.string() : "resources";
-    }
+    if (resources.empty())
+        resources = Resources::FindInstalled(argv[0]).value_or("resources").string();
     Resources::SetRoot(resources);
 
     std::string error;
