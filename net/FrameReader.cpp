@@ -34,7 +34,9 @@ size_t FrameReader::Append(std::span<const uint8_t> bytes)
 {
     auto room = FreeSpace();
     size_t count = std::min(room.size(), bytes.size());
-    std::memcpy(room.data(), bytes.data(), count);
+    // An empty span may have no data pointer, which memcpy must not be given even for nothing.
+    if (count > 0)
+        std::memcpy(room.data(), bytes.data(), count);
     tail += count;
     return count;
 }

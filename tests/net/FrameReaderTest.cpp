@@ -100,6 +100,7 @@ TEST(FrameReaderTest, CallbackCanStopAndErrorsLoseOnlyTheirFrame)
 TEST(FrameReaderTest, AppendTakesOnlyTheFreeRoom)
 {
     FrameReader reader;
+    EXPECT_EQ(reader.Append({}), 0u) << "nothing to append";
     Bytes big(70000, 0x2A);
     EXPECT_EQ(reader.Append(big), FrameReader::kCapacity);
     EXPECT_EQ(reader.Append(big), 0u);
