@@ -18,6 +18,7 @@
 #include "gui/GUINode.h"
 #include "gui/GuiComponents.h"
 #include "settings/PropsImpl.h"
+#include "world/WorldCamera.h"
 
 namespace norvash {
 
@@ -52,6 +53,7 @@ void ClientScene::Build()
     cameraObject.transform.localPosition = { 0, 0, PropsImpl::cameraDistance };
     Camera& camera = cameraObject.AddComponent<Camera>();
     camera.MakeMain();
+    WorldCamera& worldCamera = cameraObject.AddComponent<WorldCamera>();
 
     // The canvas: its own object carries the root node. The top-level nodes live in a content
     // object of their own, so that no message can reach the loading screen beside it.
@@ -87,7 +89,7 @@ void ClientScene::Build()
 
     // Main last: it starts the client as it wakes, so everything it refers to must be there.
     auto main = std::make_unique<Main>();
-    main->worldCamera = Handle<Camera>(&camera);
+    main->worldCamera = Handle<WorldCamera>(&worldCamera);
     main->loadingScreen = Handle<LoadingScreen>(&loadingScreen);
     main->canvas = Handle<Canvas>(&canvas);
     main->audioSource = Handle<AudioSource>(&voice);

@@ -3,6 +3,7 @@
 #include "assets/Loader.h"
 #include "assets/LoadingScreen.h"
 #include "assets/SpriteData.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
@@ -19,6 +20,8 @@
 #include "settings/Notification.h"
 #include "settings/Props.h"
 #include "settings/PropsImpl.h"
+#include "world/WorldCamera.h"
+#include "world/WorldObject.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -57,6 +60,9 @@ void Main::StartUp()
     try {
         FrameLoop::SetTargetFrameRate(30);
         instance = this;
+        // Frames handled after a reconnect message, in the same poll, may have registered
+        // objects of the scene that has just gone.
+        WorldObject::Clear();
         PropsImpl::Init();
         if (LoadingScreen* screen = loadingScreen.Get())
             screen->Show("Loading");
@@ -105,9 +111,12 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
     if (packet && Log::IsEnabled())
         Log::Info("Packet " + std::to_string(packet->GetType()) + " " + std::to_string(packet->GetLength()));
     if (!packet || !remoteEndPoint) {
-        // No world object can exist yet, so the next start goes to the fallback server.
-        Props::Set("host", Value(PropsImpl::DefaultHost()));
-        Props::Set("port", Value(kFallbackPort));
+        // A link lost before any world object existed may be a server that is gone for good:
+        // the next start goes to the fallback server.
+        if (WorldObject::objects.empty()) {
+            Props::Set("host", Value(PropsImpl::DefaultHost()));
+            Props::Set("port", Value(kFallbackPort));
+        }
         StartRoutine(Quit());
         return;
     }
@@ -161,10 +170,26 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
         host = newHost;
         port = newPort;
         Log::Info("Reconnect " + newHost + " " + std::to_string(newPort));
+        WorldObject::Clear();
         keys.clear();
         Scene::Reload();
         break;
     }
+    case PacketType::setObject:
+        WorldObject::Set(*packet);
+        break;
+    case PacketType::objectVolume: {
+        uint8_t volume = reader.ReadByte();
+        WorldObject::volume = volume;
+        for (const auto& [objectId, object] : WorldObject::objects)
+            if (AudioSource* source = object->Object().GetComponentInChildren<AudioSource>())
+                source->volume = volume * 0.01f;
+        break;
+    }
+    case PacketType::setCamera:
+        if (WorldCamera* camera = worldCamera.Get())
+            camera->Set(*packet);
+        break;
     case PacketType::url:
         LinkOpener::Open(packet->readString());
         break;

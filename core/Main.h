@@ -18,11 +18,11 @@
 namespace norvash {
 
 class AudioSource;
-class Camera;
 class Canvas;
 class LoadingScreen;
 class Material;
 class SceneObject;
+class WorldCamera;
 
 // Whether a value may be written to the log (a typed password may not).
 enum class LogValue { Shown, Hidden };
@@ -45,7 +45,7 @@ public:
     static inline bool keepLog = false;
 
     // The scene's fixed objects, set by the scene builder.
-    Handle<Camera> worldCamera;
+    Handle<WorldCamera> worldCamera;
     Handle<LoadingScreen> loadingScreen;
     Handle<Canvas> canvas;
     Handle<AudioSource> audioSource;
