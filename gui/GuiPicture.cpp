@@ -1,5 +1,6 @@
 #include "gui/GuiPicture.h"
 
+#include "assets/AssetName.h"
 #include "assets/Loader.h"
 #include "assets/SpriteData.h"
 #include "core/Main.h"
@@ -12,7 +13,7 @@ namespace norvash {
 
 std::string GuiPicture::AssetName(std::string_view name)
 {
-    return std::string(name.substr(0, name.find(':')));
+    return std::string(norvash::AssetName::Split(name).asset);
 }
 
 RoutineHandle GuiPicture::StartLoad(Component& fallback, std::string asset)
@@ -39,16 +40,13 @@ std::optional<Sprite> GuiPicture::MakeSprite(std::string_view name)
         sprite.pivot = { 0.5f, 0.5f };
         return sprite;
     }
-    size_t colon = name.find(':');
-    if (colon == std::string_view::npos)
-        return std::nullopt;
-    std::string_view number = name.substr(colon + 1);
-    number = number.substr(0, number.find(':'));
+    norvash::AssetName parts = norvash::AssetName::Split(name);
+    std::string_view number = parts.frame;
     int frame = 0;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
     if (number.empty() || ec != std::errc() || end != number.data() + number.size())
         return std::nullopt;
-    std::shared_ptr<SpriteData> sheet = Loader::Get(name.substr(0, colon)).GetSpriteData();
+    std::shared_ptr<SpriteData> sheet = Loader::Get(parts.asset).GetSpriteData();
     if (!sheet)
         return std::nullopt;
     const Sprite& sprite = sheet->GetSprite(frame);

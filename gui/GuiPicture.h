@@ -14,7 +14,7 @@ class UIImage;
 
 // The steps that turn a picture name into a sprite, shared by the nodes and the image setter.
 // A picture name is a file name ending in ".png", or a sprite sheet name, ":" and a frame
-// number; only the part before the first ":" is loaded.
+// number; only the asset part (AssetName) is loaded.
 class GuiPicture {
 public:
     static std::string AssetName(std::string_view name);

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace norvash {
 
+class AudioSource;
 class InPacket;
 class SceneObject;
 class Transform;
@@ -82,15 +84,16 @@ public:
 private:
     static Routine LoadRoutine(Handle<WorldObject> object, std::string type, std::optional<std::string> name);
     void ApplyKey(const std::string& name, const Value& value);
-    void SelectAnimation(bool isAngle);
+    void SelectAnimation(bool isAngle, const Value& value);
     void SetLife(const Value& value);
     SceneObject& NeedPanel();
-    void ApplyView(const std::shared_ptr<SpriteData>& sheet);
-    void ApplyIcon(const std::string& name, const Asset& asset);
+    void ApplyIcon(const std::string& name, std::string_view frame, const Asset& asset);
     void ApplySound(const Asset& asset);
     void PlaceLabel();
     void FadeTest();
     bool IsSelected() const;
+    // The object's own audio source, or its overlay's; never one of an attached world object.
+    AudioSource* FindAudioSource() const;
 };
 
 } // namespace norvash

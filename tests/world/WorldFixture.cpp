@@ -1,0 +1,135 @@
+#include "tests/world/WorldFixture.h"
+
+#include "assets/Loader.h"
+#include "tests/assets/SheetBytes.h"
+
+#include <fstream>
+
+namespace norvash::test {
+
+namespace {
+
+// A strip of count sprites of w x h texels, each filled with its own opaque colour.
+std::vector<uint8_t> Strip(int count, int w, int h)
+{
+    sprpack::PngImage img(count * w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < count * w; ++x) {
+            uint8_t* p = &img.rgba[(static_cast<size_t>(y) * count * w + x) * 4];
+            const int sprite = x / w;
+            p[0] = static_cast<uint8_t>(40 + 50 * sprite);
+            p[1] = static_cast<uint8_t>(200 - 30 * sprite);
+            p[2] = static_cast<uint8_t>(90 + 20 * sprite);
+            p[3] = 255;
+        }
+    return img.Encode();
+}
+
+void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Sheet(int count, const std::vector<std::pair<std::string, int>>& animations)
+{
+    SheetBytes s;
+    s.Image(Strip(count, 16, 32)).U8(0x40 | count);
+    for (int i = 0; i < count; ++i)
+        s.Sprite(16 * i, 0, 16, 32, -8, -32);
+    s.U8(static_cast<int>(animations.size()));
+    for (const auto& [name, sprite] : animations)
+        s.Animation(name, 10, { sprite });
+    return s.bytes;
+}
+
+} // namespace
+
+void WorldFixture::SetUp()
+{
+    WorldObject::Clear();
+    WorldObject::volume = 100;
+    GuiFixture::SetUp();
+    folder = NginxServer::MakeTempFolder("world");
+    Write(folder / "hero.spr",
+        Sheet(5, { { "Idle3", 0 }, { "Walk3", 1 }, { "Walk5", 2 }, { "WalkOver3", 3 }, { "Hide5", 4 } }));
+    Write(folder / "pet.spr",
+        Sheet(4, { { "IdleFront", 0 }, { "WalkFront", 1 }, { "WalkBack", 2 }, { "WalkFrontOver", 3 } }));
+    {
+        SheetBytes s;
+        s.Image(Strip(1, 32, 16)).U8(0x41).Sprite(0, 0, 32, 16, -16, -8).U8(1).Animation("Ground", 10, { 0 });
+        Write(folder / "tile.spr", s.bytes);
+    }
+    {
+        SheetBytes s;
+        s.Image(Strip(1, 64, 16)).U8(0x41).Sprite(0, 0, 64, 16, -32, -16).U8(1).Animation("Wall0", 10, { 0 });
+        Write(folder / "wide.spr", s.bytes);
+    }
+    Write(folder / "pic.png", Strip(1, 20, 10));
+    assets = std::make_unique<NginxServer>(folder);
+    savedBase = Loader::BaseUrl();
+    Loader::SetBaseUrl(assets->Origin() + "/");
+}
+
+void WorldFixture::TearDown()
+{
+    Loader::SetBaseUrl(savedBase);
+    assets.reset();
+    GuiFixture::TearDown();
+    WorldObject::Clear();
+    WorldObject::volume = 100;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+OutPacket WorldFixture::SetObjectPacket(uint32_t id, const Pairs& pairs)
+{
+    OutPacket packet(PacketType::setObject);
+    packet.GetWriter().WriteUInt32(id);
+    for (const auto& [key, value] : pairs) {
+        packet.writeString(key);
+        if (value.IsNull())
+            packet.GetWriter().WriteByte(255); // the tag of an absent value
+        else
+            packet.writeValue(value);
+    }
+    return packet;
+}
+
+void WorldFixture::SetObject(uint32_t id, const Pairs& pairs)
+{
+    QueueObject(id, pairs);
+    RunFrames(1);
+}
+
+WorldObject* WorldFixture::Obj(uint32_t id)
+{
+    auto it = WorldObject::objects.find(id);
+    return it == WorldObject::objects.end() ? nullptr : it->second;
+}
+
+bool WorldFixture::WaitForSheet(uint32_t id, const std::string& sheetName)
+{
+    for (int i = 0; i < 300; ++i) {
+        WorldObject* o = Obj(id);
+        if (o && o->data) {
+            auto it = Loader::cache.find(sheetName);
+            if (it != Loader::cache.end() && it->second.GetSpriteData() == o->data)
+                return true;
+        }
+        RunFrames(1);
+    }
+    return false;
+}
+
+std::string WorldFixture::Playing(const SpritePlayer& player)
+{
+    if (!player.data || !player.animation)
+        return "";
+    for (const std::string& name : player.data->GetAnimations())
+        if (&player.data->GetAnimation(name) == player.animation.get())
+            return name;
+    return "?";
+}
+
+} // namespace norvash::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/engine/http/nginx/NginxServer.h"
+#include "tests/gui/GuiFixture.h"
+#include "world/WorldObject.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norvash::test {
+
+// The client connected to a scripted game server, with a real asset server that holds a few
+// small sprite sheets: tests send setObject messages and read the world objects back.
+//
+// Sheets (16 pixels per unit, each sprite 16 x 32 texels with its pivot at the bottom centre):
+//   hero.spr   an angle sheet: Idle3, Walk3, Walk5, WalkOver3, Hide5
+//   pet.spr    a front/back sheet: IdleFront, WalkFront, WalkBack, WalkFrontOver
+//   tile.spr   one 32 x 16 sprite (2 x 1 world units), pivot at its centre
+//   wide.spr   an angle sheet of one sprite 64 x 16: too wide to fade
+class WorldFixture : public GuiFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    using Pairs = std::vector<std::pair<std::string, Value>>;
+    static OutPacket SetObjectPacket(uint32_t id, const Pairs& pairs);
+    // Sends one setObject message and runs a frame.
+    void SetObject(uint32_t id, const Pairs& pairs);
+    void QueueObject(uint32_t id, const Pairs& pairs) { peer->Send(SetObjectPacket(id, pairs)); }
+    // The registered object, or null.
+    static WorldObject* Obj(uint32_t id);
+    // Runs frames until the object shows a sheet whose first animation is name, or a bound passes.
+    bool WaitForSheet(uint32_t id, const std::string& sheetName);
+    // The name of the animation an object plays.
+    static std::string Playing(const SpritePlayer& player);
+
+    std::filesystem::path folder;
+    std::unique_ptr<NginxServer> assets;
+    std::string savedBase;
+};
+
+} // namespace norvash::test
