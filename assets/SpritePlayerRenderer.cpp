@@ -16,7 +16,9 @@ void SpritePlayerRenderer::Show()
     const Sprite* sprite = CurrentSprite(flip);
     if (!sprite)
         return;
-    target->sprite = *sprite;
+    // Most frames show the frame already shown; a copy would touch the texture's count.
+    if (!(target->sprite == *sprite))
+        target->sprite = *sprite;
     if (!data->hasFront)
         target->flipX = flip;
 }

@@ -10,6 +10,7 @@
 #include "engine/loop/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/Projection.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
@@ -33,8 +34,8 @@ namespace norvash {
 namespace {
 
 // The keys that depend on the sheet, applied again in this order when a new sheet arrives.
-constexpr const char* kSheetKeys[] = { "overlay", "i", "anim", "flip", "color", "textcolor", "tiled", "parent",
-    "vcolor" };
+constexpr const char* kSheetKeys[]
+    = { "overlay", "i", "anim", "flip", "color", "textcolor", "tiled", "parent", "vcolor" };
 
 // A sorting order holds 16 signed bits; the pick and the fading test treat its ends as limits.
 int SortingOrder(int64_t value)
@@ -73,6 +74,39 @@ const Material* FadeMaterial(const Texture& texture)
             return m;
     }
     return bilinear ? Material::FadeBilinear() : Material::FadePoint();
+}
+
+// The main camera's projection, worked out once per frame for every object's after-frame work
+// (the camera does not move after the frame's updates).
+struct FrameView {
+    long frame = -1;
+    const Camera* camera = nullptr;
+    Projection projection;
+    float focal = 0;
+};
+
+const FrameView* View()
+{
+    static FrameView view;
+    Camera* camera = Camera::Main();
+    if (!camera)
+        return nullptr;
+    if (view.frame != Time::FrameCount() || view.camera != camera) {
+        view.frame = Time::FrameCount();
+        view.camera = camera;
+        view.projection = camera->GetProjection();
+        view.focal = view.projection.Focal();
+    }
+    return &view;
+}
+
+// Projection::WorldToScreen with the focal length worked out once.
+Vec3 ToScreen(const FrameView& view, Vec3 p)
+{
+    const Projection& pr = view.projection;
+    const float depth = pr.Depth(p);
+    const float scale = view.focal / depth;
+    return { pr.screen.x * 0.5f + (p.x - pr.eye.x) * scale, pr.screen.y * 0.5f + (p.y - pr.eye.y) * scale, depth };
 }
 
 [[noreturn]] void Fail(const std::string& text)
@@ -537,7 +571,8 @@ void WorldObject::Update()
         if (time >= length)
             length = 0;
     }
-    Vec3 world = Object().WorldPosition();
+    SceneObject& self = Object();
+    const Vec3 world = self.Parent() ? self.WorldPosition() : t.localPosition;
     const float scale = (WorldCamera::DIST - world.z) / WorldCamera::DIST;
     t.localScale = { scale, scale, scale };
 
@@ -553,7 +588,7 @@ void WorldObject::Update()
             const Vec3 snapped { w * n, h * m, world.z };
             // A camera or tile far off the finite range leaves the ground where it is.
             if (std::isfinite(snapped.x) && std::isfinite(snapped.y))
-                Object().SetWorldPosition(snapped);
+                self.SetWorldPosition(snapped);
         }
     }
     SpritePlayerRenderer::Update();
@@ -568,8 +603,10 @@ void WorldObject::LateUpdate()
 void WorldObject::PlaceLabel()
 {
     SceneObject* label = panel.Get();
-    Camera* camera = Camera::Main();
-    if (!label || !camera)
+    if (!label)
+        return;
+    const FrameView* view = View();
+    if (!view)
         return;
     float lift = 0;
     if (SpriteRenderer* target = renderer.Get(); target && target->sprite) {
@@ -578,7 +615,7 @@ void WorldObject::PlaceLabel()
     }
     Vec3 point = Object().WorldPosition();
     point.y += lift;
-    const Vec3 screen = camera->WorldToScreen(point);
+    const Vec3 screen = ToScreen(*view, point);
     float scale = 1;
     if (Main::instance)
         if (Canvas* canvas = Main::instance->canvas.Get())
@@ -599,13 +636,16 @@ bool WorldObject::IsSelected() const
 
 void WorldObject::FadeTest()
 {
+    SceneObject& self = Object();
+    if (self.Parent())
+        return;
     SpriteRenderer* target = renderer.Get();
-    if (Object().Parent() || !target || target->sortingOrder < 0 || target->sortingOrder > 32766 || IsSelected())
+    if (!target || target->sortingOrder < 0 || target->sortingOrder > 32766 || IsSelected())
         return;
-    Camera* camera = Camera::Main();
-    if (!camera)
+    const FrameView* view = View();
+    if (!view)
         return;
-    const bool shown = camera->WorldToScreen(Object().WorldPosition()).y > 0.49f * Screen::Size().y;
+    const bool shown = ToScreen(*view, self.transform.localPosition).y > 0.49f * view->projection.screen.y;
     if (shown == show)
         return;
     show = shown;
@@ -617,8 +657,8 @@ void WorldObject::FadeTest()
     if (!shown) {
         const RectF& r = sprite.rect;
         const float pivotY = sprite.pivot.y * r.height;
-        const bool keep = (r.height - pivotY) < 1.2f * sprite.pixelsPerUnit || pivotY >= 0.3f * r.height
-            || r.width / r.height >= 2;
+        const bool keep
+            = (r.height - pivotY) < 1.2f * sprite.pixelsPerUnit || pivotY >= 0.3f * r.height || r.width / r.height >= 2;
         if (data->HasAnimation("Hide") || !keep)
             material = FadeMaterial(*sprite.texture);
     }

@@ -8,7 +8,7 @@
 
 namespace norvash {
 
-struct RoutineRecord {
+struct RoutineRecord : std::enable_shared_from_this<RoutineRecord> {
     enum class Wait { None, GameTime, RealTime, Frame, Other };
 
     Routine::Handle handle;
@@ -52,11 +52,9 @@ bool Ready(const RoutineRecord& r)
 
 std::shared_ptr<RoutineRecord> Routines::RecordOf(Routine::Handle handle)
 {
+    // The record of a routine that runs is always held by records_.
     RoutineRecord* raw = handle.promise().record;
-    for (auto& r : records_)
-        if (r.get() == raw)
-            return r;
-    return nullptr;
+    return raw ? raw->shared_from_this() : nullptr;
 }
 
 std::shared_ptr<RoutineRecord> Routines::StartRecord(Component& owner, Routine::Handle handle)
@@ -66,6 +64,14 @@ std::shared_ptr<RoutineRecord> Routines::StartRecord(Component& owner, Routine::
     record->owner = Handle<Component>(&owner);
     handle.promise().record = record.get();
     records_.push_back(record);
+    auto& owned = owned_[&owner];
+    // Routines of an owner that lives long end on their own; forget them now and then.
+    if (owned.size() >= 16 && owned.size() == owned.capacity())
+        std::erase_if(owned, [](const auto& w) {
+            auto r = w.lock();
+            return !r || r->done;
+        });
+    owned.push_back(record);
     Step(record);
     return record;
 }
@@ -130,8 +136,14 @@ void Routines::ResumeAll()
 
 void Routines::StopOwnedBy(const Component* owner)
 {
-    for (auto& r : records_) {
-        if (r->owner.Raw() != owner || r->done)
+    auto it = owned_.find(owner);
+    if (it == owned_.end())
+        return;
+    std::vector<std::weak_ptr<RoutineRecord>> owned = std::move(it->second);
+    owned_.erase(it);
+    for (auto& w : owned) {
+        auto r = w.lock();
+        if (!r || r->owner.Raw() != owner || r->done)
             continue;
         if (r->running)
             r->stopRequested = true;
@@ -142,6 +154,7 @@ void Routines::StopOwnedBy(const Component* owner)
 
 void Routines::StopAll()
 {
+    owned_.clear();
     for (auto& r : records_) {
         if (r->running)
             r->stopRequested = true;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,9 @@ private:
     static std::shared_ptr<RoutineRecord> RecordOf(Routine::Handle handle);
 
     static inline std::vector<std::shared_ptr<RoutineRecord>> records_;
+    // The routines each component started, so that stopping one component's routines does not
+    // walk everybody's.
+    static inline std::unordered_map<const Component*, std::vector<std::weak_ptr<RoutineRecord>>> owned_;
 };
 
 } // namespace norvash

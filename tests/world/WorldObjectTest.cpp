@@ -142,8 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WorldErrorTest,
         BadPair { "MtInteger", "mt", Value(2) }, BadPair { "IFloat", "i", Value(1.0f) },
         BadPair { "ParentFloat", "parent", Value(1.0f) }, BadPair { "ViewNumber", "view", Value(5) },
         BadPair { "EmptyKeyString", "", Value("x") }, BadPair { "LifeNoNumber", "life", Value("Bob") },
-        BadPair { "LifeNoWord", "life", Value("40") },
-        BadPair { "AngleWithoutAnim", "angle", Value(3), true }),
+        BadPair { "LifeNoWord", "life", Value("40") }, BadPair { "AngleWithoutAnim", "angle", Value(3), true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Animations
@@ -202,9 +201,10 @@ TEST_F(WorldObjectTest, OnlyTheLastOfTwoViewsIsApplied)
 
 TEST_F(WorldObjectTest, ANewSheetAppliesTheSheetKeysAgainInOrder)
 {
-    SetObject(1, { { "vcolor", "#ff0000" }, { "parent", -1 }, { "tiled", 0 }, { "textcolor", "#00ff00" },
-                     { "color", "#0000ff" }, { "flip", 0 }, { "anim", "IdleFront" }, { "i", 5 }, { "overlay", 1 },
-                     { "x", 1.0f }, { "view", "pet.spr" } });
+    SetObject(1,
+        { { "vcolor", "#ff0000" }, { "parent", -1 }, { "tiled", 0 }, { "textcolor", "#00ff00" }, { "color", "#0000ff" },
+            { "flip", 0 }, { "anim", "IdleFront" }, { "i", 5 }, { "overlay", 1 }, { "x", 1.0f },
+            { "view", "pet.spr" } });
     logLines.clear();
     ASSERT_TRUE(WaitForSheet(1, "pet.spr"));
     std::vector<std::string> keys;
@@ -212,7 +212,8 @@ TEST_F(WorldObjectTest, ANewSheetAppliesTheSheetKeysAgainInOrder)
         if (line.starts_with("ProcessNextVisualRecursive 1 "))
             keys.push_back(line.substr(29, line.find(' ', 29) - 29));
     EXPECT_EQ(keys,
-        (std::vector<std::string> { "overlay", "i", "anim", "flip", "color", "textcolor", "tiled", "parent", "vcolor" }));
+        (std::vector<std::string> {
+            "overlay", "i", "anim", "flip", "color", "textcolor", "tiled", "parent", "vcolor" }));
     WorldObject* o = Obj(1);
     EXPECT_EQ(o->renderer->sortingOrder, 5);
     EXPECT_EQ(o->overlay->renderer->sortingOrder, 6);
@@ -352,7 +353,8 @@ TEST_F(WorldObjectTest, MotionRunsOverItsLengthAndXRestartsIt)
     WorldObject* three = Obj(3);
     EXPECT_EQ(three->Object().transform.localPosition.x, 7.0f);
     RunFrames(15);
-    EXPECT_NEAR(three->Object().transform.localPosition.y, 2.0f, 0.14) << "y restarts from 0 over one second (give or take the frame of the message)";
+    EXPECT_NEAR(three->Object().transform.localPosition.y, 2.0f, 0.14)
+        << "y restarts from 0 over one second (give or take the frame of the message)";
     EXPECT_EQ(three->Object().transform.localPosition.z, -1.0f) << "motion keeps z";
 }
 
@@ -503,6 +505,36 @@ TEST_F(WorldObjectTest, ObjectVolumeReachesEverySoundAndZeroStartsNone)
     SetObject(1, { { "pitch", 1.5f } });
     EXPECT_FLOAT_EQ(own.pitch, 1.5f) << "pitch still acts";
     EXPECT_FLOAT_EQ(childs.pitch, 1.0f) << "and never on an attached object's sound";
+}
+
+TEST_F(WorldObjectTest, SoundsPlayOnTheObjectsOwnSourceAtTheSharedVolume)
+{
+    WorldObject::volume = 40;
+    const std::string chime = assets->Origin() + "/chime.ogg";
+    SetObject(1, { { "x", 0.0f } });
+    SetObject(2, { { "parent", 1 }, { "sound", chime } });
+    AudioSource* childs = nullptr;
+    for (int i = 0; i < 200 && !(childs = Obj(2)->Object().GetComponent<AudioSource>()); ++i)
+        RunFrames(1);
+    ASSERT_NE(childs, nullptr) << "an absolute .ogg name loads";
+    ASSERT_TRUE(childs->IsPlaying());
+    EXPECT_FLOAT_EQ(childs->volume, 0.4f);
+
+    SetObject(1, { { "soundpos", 0.0f } });
+    EXPECT_TRUE(childs->IsPlaying()) << "a parent without a sound of its own leaves the child's alone";
+    SetObject(1, { { "sound", chime } });
+    AudioSource* own = nullptr;
+    for (int i = 0; i < 100 && !(own = Obj(1)->Object().GetComponent<AudioSource>()); ++i)
+        RunFrames(1);
+    ASSERT_NE(own, nullptr) << "the parent gets a source of its own";
+    EXPECT_NE(own, childs);
+
+    SetObject(2, { { "pitch", 1.5f }, { "soundpos", 0.05f } });
+    EXPECT_FLOAT_EQ(childs->pitch, 1.5f);
+    EXPECT_TRUE(childs->IsPlaying());
+    EXPECT_NEAR(childs->Time(), 0.05, 0.01);
+    SetObject(2, { { "soundpos", 1000.0f } });
+    EXPECT_FALSE(childs->IsPlaying()) << "a position past the clip stops it";
 }
 
 // Names of assets
