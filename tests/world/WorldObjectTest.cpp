@@ -557,6 +557,13 @@ TEST_F(WorldObjectTest, AbsoluteAssetNamesLoadWholeWithOrWithoutAFrame)
     ASSERT_TRUE(picture && picture->sprite) << "a GUI picture by its absolute name";
     EXPECT_EQ(picture->sprite.rect.Size(), Vec2(20, 10));
     EXPECT_EQ(assets->Requests("/pic.png"), 1);
+
+    Send("frame", Map({ { "type", "Image" }, { "image", origin + "/hero.spr:3" } }));
+    UIImage* frame = Find("frame")->GetComponentInChildren<UIImage>();
+    for (int i = 0; i < 100 && !(frame && frame->sprite); ++i)
+        RunFrames(1);
+    ASSERT_TRUE(frame && frame->sprite) << "a GUI picture from a sheet by its absolute name";
+    EXPECT_EQ(frame->sprite.rect, RectF(48, 0, 16, 32));
 }
 
 // Reconnect and the lost link

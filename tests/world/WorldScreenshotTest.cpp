@@ -71,6 +71,8 @@ TEST(WorldScreenshot, ObjectsAndLabelsShowWhereTheCameraProjectsThem)
     ASSERT_TRUE(status.has_value()) << test::ReadText(out);
     ASSERT_TRUE(fs::exists(shot)) << test::ReadText(out);
 
+    if (const char* keep = std::getenv("NORVASH_WORLD_SHOTS"))
+        fs::copy_file(shot, fs::path(keep) / "world.png", fs::copy_options::overwrite_existing);
     sprpack::PngImage image = sprpack::PngImage::Read(shot);
     ASSERT_EQ(image.width, 540);
     ASSERT_EQ(image.height, 960);
