@@ -1,8 +1,12 @@
 #include "app/ClientApp.h"
 
 #include "app/ClientScene.h"
+#include "app/ScriptRunner.h"
+#include "app/ServerScript.h"
 #include "assets/Loader.h"
 #include "core/Main.h"
+#include "core/ReplayPlatform.h"
+#include "core/ReplayTimeline.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/http/HttpClient.h"
@@ -16,8 +20,13 @@
 #include "engine/scene/Scene.h"
 #include "engine/services/DataFolder.h"
 #include "engine/services/DeviceInfo.h"
+#include "engine/services/NotificationHandOver.h"
+#include "engine/services/ServiceWorker.h"
+#include "net/FileConnection.h"
+#include "net/Recorder.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -50,6 +59,47 @@ std::optional<std::filesystem::path> FindResources(const ClientOptions& options,
     return Resources::FindInstalled(argv0);
 }
 
+// A replay reads the settings as usual but must never write them back (a replayed pref would
+// otherwise rewrite the developer's own): it runs on a copy of the data folder's files, in a
+// folder of its own that goes when the run ends.
+class ScratchDataFolder {
+public:
+    ~ScratchDataFolder()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    // Copies what the data folder holds and makes the copy the data folder; false with error set
+    // when that cannot be done.
+    bool Take(std::string& error)
+    {
+        namespace fs = std::filesystem;
+        const fs::path original = DataFolder::Path();
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "norvash-replay-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) {
+            error = "cannot make a folder for the replay's settings";
+            return false;
+        }
+        path_ = pattern;
+        for (const char* name : { "prefs.json", "device-id" }) {
+            if (!fs::exists(original / name, ec))
+                continue;
+            fs::copy_file(original / name, path_ / name, ec);
+            if (ec) {
+                error = "cannot read " + (original / name).string() + ": " + ec.message();
+                return false;
+            }
+        }
+        DataFolder::Set(path_);
+        return true;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "norvash: %s\n", message.c_str());
@@ -60,7 +110,23 @@ int Fail(const std::string& message)
 
 int ClientApp::Run(const ClientOptions& options, const char* argv0)
 {
-    if (options.logFile) {
+    // A script is read before anything starts: a bad line is refused like a bad option.
+    std::unique_ptr<ScriptRunner> runner;
+    if (options.serverScript) {
+        std::string problem;
+        auto script = ServerScript::Load(*options.serverScript, problem);
+        if (!script) {
+            std::fprintf(stderr, "norvash: %s\n", problem.c_str());
+            return 2;
+        }
+        runner = std::make_unique<ScriptRunner>(std::move(*script));
+    }
+    // A script that reads the log takes it, and writes it on to --log's file as well.
+    if (runner && runner->ReadsLog()) {
+        std::string problem;
+        if (!runner->TakeLog(options.logFile, problem))
+            return Fail(problem);
+    } else if (options.logFile) {
         if (!Log::SetFile(*options.logFile))
             return Fail("cannot write the log to " + *options.logFile);
         Log::SetEnabled(true);
@@ -81,11 +147,29 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
             return Fail("cannot use the data folder " + *options.dataDir);
         DataFolder::Set(std::filesystem::path(*options.dataDir));
     }
+    ScratchDataFolder scratch;
+    if (options.replayDir) {
+        std::string problem;
+        if (!scratch.Take(problem))
+            return Fail(problem);
+        FileConnection::folder = std::filesystem::path(*options.replayDir);
+        FileConnection::index = 0;
+        ReplayTimeline::Reset();
+    }
+    if (options.recordDir) {
+        std::error_code ec;
+        std::filesystem::create_directories(*options.recordDir, ec);
+        if (!std::filesystem::is_directory(*options.recordDir))
+            return Fail("cannot record into " + *options.recordDir);
+        Recorder::folder = std::filesystem::path(*options.recordDir);
+    }
     if (options.assetsUrl)
         Loader::SetBaseUrl(*options.assetsUrl);
     if (options.serverHost) {
         Main::host = *options.serverHost;
         Main::port = options.serverPort;
+        // The README's promise: --server leaves the stored server as it is.
+        Main::commandLineServer = true;
     }
 
     PlatformOptions platformOptions;
@@ -101,6 +185,19 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     std::unique_ptr<SdlPlatform> platform = SdlPlatform::Create(platformOptions, error);
     if (!platform)
         return Fail(error);
+    // A replay's seek skips drawing; the loop sees the platform through it.
+    std::unique_ptr<ReplayPlatform> replayPlatform;
+    if (options.replayDir) {
+        replayPlatform = std::make_unique<ReplayPlatform>(*platform);
+        FrameLoop::SetPlatform(replayPlatform.get());
+    }
+    // The script feeds its input right after the platform's events, through the same path.
+    if (runner) {
+        runner->Attach(*FrameLoop::Platform(), [&platform](const std::filesystem::path& file, std::string& problem) {
+            return platform->SaveScreenshot(file.string(), problem);
+        });
+        FrameLoop::SetPlatform(runner.get());
+    }
     // The colour of the world where nothing is drawn: the GUI's darkest tone.
     platform->SetClearColor(Color { 0.07f, 0.08f, 0.11f, 1 });
 
@@ -128,14 +225,21 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     ClientScene::Register();
     Scene::Load(ClientScene::kName);
     FrameLoop::Run();
+    const int status = runner ? runner->Finish() : 0;
 
     Scene::Clear();
+    FileConnection::folder.reset();
+    Recorder::folder.reset();
     if (exitTimer)
         FrameLoop::RemoveService(exitTimer.get());
+    // Notifications not yet due are shown later by a process of their own; device calls still
+    // running (a notification, a link) get a moment to end before the platform goes.
+    NotificationHandOver::AtExit();
+    ServiceWorker::Instance().Drain(2.0);
     AudioMixer::Stop();
     DeviceInfo::SetPlatform(nullptr);
     FrameLoop::SetPlatform(nullptr);
-    return 0;
+    return status;
 }
 
 } // namespace norvash

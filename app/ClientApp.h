@@ -10,7 +10,8 @@ namespace norvash {
 class ClientApp {
 public:
     // The exit status: 0 when the client ended normally (quit routine, --exit-after, the window
-    // closed), 1 with a message on standard error when it could not start.
+    // closed), 1 with a message on standard error when it could not start, 2 for a --script
+    // with a bad line, 4 when the script failed.
     static int Run(const ClientOptions& options, const char* argv0);
 };
 

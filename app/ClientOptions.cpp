@@ -45,12 +45,22 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
         ->type_name("SEC");
     app.add_option("--exit-after", exitAfter, "End after SEC seconds of the real-time clock")->type_name("SEC");
     app.add_option("--input", o.inputScript, "Scripted input file")->type_name("FILE");
+    app.add_option("--script", o.serverScript, "Run a test script of waits, clicks and expectations (exit status 4 when it fails)")
+        ->type_name("FILE");
     app.add_option("--screenshot", screenshots, "Write a PNG of the frame drawn at real time T (repeatable)")
         ->type_name("T:FILE");
     app.add_option("--log", o.logFile, "Keep the log on and write it to FILE, or - for standard error")
         ->type_name("FILE");
     app.add_option("--mic", o.micFile, "Take the microphone's samples from a WAV file")->type_name("FILE.wav");
     app.add_option("--audio-out", o.audioOutFile, "Write the mixed sound to a WAV file")->type_name("FILE.wav");
+    std::string replay;
+    CLI::Option* replayOption
+        = app.add_option(
+                 "--replay", replay, "Play the recorded server frames of DIR (default: packets) instead of connecting")
+              ->expected(0, 1)
+              ->type_name("[DIR]");
+    app.add_option("--record", o.recordDir, "Record the session's frames into DIR, in the replay format")
+        ->type_name("DIR");
 
     try {
         app.parse(argc, argv);
@@ -90,6 +100,13 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
             return bad("--exit-after needs a number of seconds, not '" + exitAfter + "'");
         o.exitAfter = seconds;
     }
+    if (replayOption->count() > 0) {
+        o.replayDir = replay.empty() ? std::string("packets") : replay;
+        if (o.recordDir)
+            return bad("--record records a live session; it cannot be used with --replay");
+    }
+    if (o.recordDir && o.recordDir->empty())
+        return bad("--record needs a folder");
     for (const auto& s : screenshots) {
         size_t colon = s.find(':');
         double t = 0;

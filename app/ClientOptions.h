@@ -25,10 +25,16 @@ struct ClientOptions {
     std::optional<double> fixedStep;
     std::optional<double> exitAfter;
     std::optional<std::string> inputScript;
+    // A server script (ServerScript): commands in the game server's terms, run in order.
+    std::optional<std::string> serverScript;
     std::vector<Screenshot> screenshots;
     std::optional<std::string> logFile;
     std::optional<std::string> micFile;
     std::optional<std::string> audioOutFile;
+    // Play the recorded files of this folder instead of connecting ("packets" for --replay alone).
+    std::optional<std::string> replayDir;
+    // Record the live session into this folder.
+    std::optional<std::string> recordDir;
 
     // What parsing decided: run with these options, or exit at once with a status after
     // printing text (help, the version, or one line saying what was wrong).

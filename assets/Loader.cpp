@@ -68,11 +68,56 @@ std::string Loader::DefaultBaseUrl()
     return std::string("http://") + NORVASH_ASSET_HOST + "/norvash/";
 }
 
+namespace {
+
+// Bytes that can never stand in a URL: control bytes, the space, bytes above ASCII and the
+// few printable ones that RFC 3986 leaves out. Every other byte, "%" and the reserved ones
+// included, is kept, so a name that makes a valid URL as it is keeps making the same URL.
+bool NeedsEscape(unsigned char c)
+{
+    if (c <= 0x20 || c >= 0x7F)
+        return true;
+    switch (c) {
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AppendEscaped(std::string& url, std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            url += '%';
+            url += digits[c >> 4];
+            url += digits[c & 0x0F];
+        } else {
+            url += ch;
+        }
+    }
+}
+
+} // namespace
+
 std::string Loader::UrlOf(std::string_view name)
 {
-    if (name.starts_with("http"))
-        return std::string(name);
-    return baseUrl + std::string(name);
+    std::string url;
+    if (!name.starts_with("http"))
+        url = baseUrl;
+    url.reserve(url.size() + name.size());
+    AppendEscaped(url, name);
+    return url;
 }
 
 Routine Loader::Load(std::string name)
@@ -148,14 +193,18 @@ Routine Loader::Load(std::string name)
                 co_return;
             }
         } else {
-            // The sheet is decoded on a worker with the settings of the moment it was asked for.
-            SpriteData::Settings settings = SpriteData::Settings::Current();
-            HttpRequest request
-                = http.GetDecoded(url, [settings](int code, std::span<const uint8_t> body) -> std::shared_ptr<void> {
-                      if (code != 200)
-                          return nullptr;
-                      return std::make_shared<SpriteData>(body, settings);
-                  });
+            // The sheet is decoded on a worker with the settings in force when its bytes
+            // arrive (an init message may change them while the download is in flight); they
+            // are read on the frame thread, at the response's arrival.
+            HttpRequest request = http.GetDecodedOnArrival(url, [] {
+                SpriteData::Settings settings = SpriteData::Settings::Current();
+                return HttpRequest::Decoder(
+                    [settings](int code, std::span<const uint8_t> body) -> std::shared_ptr<void> {
+                        if (code != 200)
+                            return nullptr;
+                        return std::make_shared<SpriteData>(body, settings);
+                    });
+            });
             while (!request.Done())
                 co_await NextFrame();
             LogLoaded(name, request.Code());

@@ -43,7 +43,9 @@ public:
     // replaced (the command line may).
     static void SetBaseUrl(std::string url) { baseUrl = std::move(url); }
     static const std::string& BaseUrl() { return baseUrl; }
-    // The name itself when it starts with "http", else the base URL followed by the name.
+    // The name itself when it starts with "http", else the base URL followed by the name; the
+    // bytes that cannot stand in a URL (control bytes, the space, non-ASCII bytes and
+    // "<>\^`{|}) are percent-encoded, and only those.
     static std::string UrlOf(std::string_view name);
 
     static constexpr int kAttempts = 3;

@@ -3,6 +3,7 @@
 #include "assets/Loader.h"
 #include "assets/LoadingScreen.h"
 #include "assets/SpriteData.h"
+#include "core/ReplayTimeline.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -15,7 +16,10 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "gui/GUINode.h"
+#include "net/FileConnection.h"
+#include "net/LinkError.h"
 #include "net/PacketType.h"
+#include "net/Recorder.h"
 #include "net/TCP.h"
 #include "settings/Notification.h"
 #include "settings/Props.h"
@@ -46,6 +50,40 @@ std::vector<std::string> SplitKeyPath(const std::string& path)
     }
 }
 
+// The stored server, or why it cannot be used.
+struct StoredServer {
+    std::string host;
+    uint16_t port = 0;
+    std::string problem;
+};
+
+StoredServer ReadStoredServer()
+{
+    StoredServer stored;
+    Value host = Props::Get("host", Value());
+    if (const std::string* name = host.TryAs<std::string>())
+        stored.host = *name;
+    else
+        stored.problem = "The setting host holds " + (host.IsNull() ? std::string("nothing") : host.ToString())
+            + ", which is not a host name";
+    Value port = Props::Get("port", Value());
+    const int32_t* number = port.TryAs<int32_t>();
+    if (number && *number >= 1 && *number <= 65535)
+        stored.port = static_cast<uint16_t>(*number);
+    else if (stored.problem.empty())
+        stored.problem = "The setting port holds " + (port.IsNull() ? std::string("nothing") : port.ToString())
+            + ", which is not a port (1 to 65535)";
+    return stored;
+}
+
+// The next start goes to the fallback game server. The settings go through Props, so they take
+// effect at the next start only.
+void StoreFallbackServer()
+{
+    Props::Set("host", Value(PropsImpl::DefaultHost()));
+    Props::Set("port", Value(kFallbackPort));
+}
+
 } // namespace
 
 void Main::Awake()
@@ -66,19 +104,41 @@ void Main::StartUp()
         PropsImpl::Init();
         if (LoadingScreen* screen = loadingScreen.Get())
             screen->Show("Loading");
-        if (port == 0) {
-            Value storedHost = Props::Get("host", Value());
-            if (!storedHost.IsNull() && !storedHost.Is<std::string>())
-                throw std::runtime_error("Wrong type found for the setting host");
-            host = storedHost.IsNull() ? std::optional<std::string>() : storedHost.As<std::string>();
-            const int32_t storedPort = Props::Get("port", Value()).As<int32_t>();
-            if (storedPort < 1 || storedPort > 65535)
-                throw std::runtime_error(
-                    "The setting port holds " + std::to_string(storedPort) + ", which is not a port (1 to 65535)");
-            port = static_cast<uint16_t>(storedPort);
+        if (FileConnection::folder) {
+            // A replay opens no link and sends no init message.
+            StartReplay();
+            return;
         }
-        conn = TCP::CreateConnection(
-            host.value_or(""), port, [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); });
+        // A stored server that cannot be used would stop every later start too, so it is
+        // replaced by the fallback server; a host given by a reconnect message or the command
+        // line leaves the stored one alone.
+        const bool fromSettings = port == 0;
+        auto repairStoredServer = [this](const std::string& problem) {
+            Log::Error(problem + "; the next start connects to " + PropsImpl::DefaultHost() + " "
+                + std::to_string(kFallbackPort));
+            StoreFallbackServer();
+            host.reset();
+            port = 0;
+            StartRoutine(Quit());
+        };
+        if (fromSettings) {
+            StoredServer stored = ReadStoredServer();
+            if (!stored.problem.empty()) {
+                repairStoredServer(stored.problem);
+                return;
+            }
+            host = stored.host;
+            port = stored.port;
+        }
+        try {
+            conn = Recorder::CreateConnection(host.value_or(""), port,
+                [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); });
+        } catch (const LinkError& e) {
+            if (!fromSettings)
+                throw;
+            repairStoredServer(e.what());
+            return;
+        }
         OutPacket init(PacketType::init);
         ValueMap map = PropsImpl::Get();
         for (const auto& entry : map)
@@ -113,10 +173,9 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
     if (!packet || !remoteEndPoint) {
         // A link lost before any world object existed may be a server that is gone for good:
         // the next start goes to the fallback server.
-        if (WorldObject::objects.empty()) {
-            Props::Set("host", Value(PropsImpl::DefaultHost()));
-            Props::Set("port", Value(kFallbackPort));
-        }
+        // A server named on the command line is the user's choice for this run only.
+        if (WorldObject::objects.empty() && !commandLineServer)
+            StoreFallbackServer();
         StartRoutine(Quit());
         return;
     }
@@ -136,11 +195,18 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
     case PacketType::clearCache:
         Loader::Clear(packet->readString());
         break;
+    case PacketType::mic:
+        ReceiveMic(*packet);
+        break;
     case PacketType::notification: {
         std::string title = packet->readString();
         std::string text = packet->readString();
         int32_t time = reader.ReadInt32();
-        Notification::show(title, text, time);
+        // A replay shows the developer's desktop nothing that a player was once shown.
+        if (Replaying())
+            Log::Info("Replay notification " + title + " " + text + " " + std::to_string(time));
+        else
+            Notification::show(title, text, time);
         break;
     }
     case PacketType::pref: {
@@ -190,9 +256,14 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
         if (WorldCamera* camera = worldCamera.Get())
             camera->Set(*packet);
         break;
-    case PacketType::url:
-        LinkOpener::Open(packet->readString());
+    case PacketType::url: {
+        std::string url = packet->readString();
+        if (Replaying())
+            Log::Info("Replay url " + url);
+        else
+            LinkOpener::Open(url);
         break;
+    }
     default:
         break;
     }
@@ -229,8 +300,11 @@ void Main::SendUI()
         packet.writeString(entry.key);
         if (!entry.value.IsNull())
             packet.writeValue(entry.value);
-        if (conn)
-            conn->Send(std::move(packet));
+        if (!conn)
+            continue;
+        conn->Send(std::move(packet));
+        for (SentGUIObserver* observer : sentGUIObservers)
+            observer->OnSentGUI(entry.key, entry.value);
     }
     uiChange.Clear();
     lastUI = Time::RealTime();
@@ -264,13 +338,33 @@ void Main::Update()
     TCP::Update();
     if (Time::RealTime() - lastUI >= 0.25)
         SendUI();
+    if (Input::GetKeyDown(KeyCode::T) && Replaying())
+        ReplayTimeline::ToggleTenfold();
+}
+
+// Runs after the frame's updates and routines, so that what the UI recorded in the frame (an
+// input field commits its text on Return in its own update) is flushed before the press that
+// follows it. The key state of the frame holds until the next frame begins.
+void Main::ReportKeys()
+{
     // Reporting a key only queues packets, so the set does not change while it is walked.
     for (KeyCode code : keys) {
-        if (Input::GetKeyDown(code) && (Input::NameOf(code).size() != 1 || !IsPointerFocusedInputField())) {
+        const bool down = Input::GetKeyDown(code);
+        const bool up = Input::GetKeyUp(code);
+        const bool held = Input::GetKey(code);
+        // Held before, then released and pressed again within the frame: the release first.
+        if (down && up && held && pressedKeys.count(code)) {
+            Key(code, false);
+            pressedKeys.erase(code);
+        }
+        if (down && (Input::NameOf(code).size() != 1 || !IsPointerFocusedInputField())) {
             SendUI();
             Key(code, true);
             pressedKeys.insert(code);
-        } else if (Input::GetKeyUp(code) && pressedKeys.count(code)) {
+        }
+        // Released in the frame and not held again: also a tap whose press and release fell
+        // into one frame.
+        if (up && !held && pressedKeys.count(code)) {
             Key(code, false);
             pressedKeys.erase(code);
         }
@@ -279,6 +373,7 @@ void Main::Update()
 
 void Main::LateUpdate()
 {
+    ReportKeys();
     // Rebuilding only lays out; it asks for no further rebuilds, so the list is walked in place
     // and keeps its room for the next frame.
     for (auto& h : uiRebuild) {
@@ -290,6 +385,7 @@ void Main::LateUpdate()
             Log::Info("Rebuild ui " + rect->Name());
     }
     uiRebuild.clear();
+    PlayVoice();
 }
 
 } // namespace norvash

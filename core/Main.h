@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SentGUIObserver.h"
 #include "engine/input/KeyCode.h"
 #include "engine/loop/Routine.h"
 #include "engine/scene/Component.h"
@@ -43,6 +44,11 @@ public:
     static inline uint16_t port = 0;
     // Keeps the log on through start-up (the command line's --log); otherwise it is switched off.
     static inline bool keepLog = false;
+    // The server came from the command line (--server): this run never writes the stored server.
+    static inline bool commandLineServer = false;
+    // Told of every GUI change that SendUI hands to the link (the command line's --script);
+    // static, so that an observer outlives the scene reload of a reconnect.
+    static inline std::vector<SentGUIObserver*> sentGUIObservers;
 
     // The scene's fixed objects, set by the scene builder.
     Handle<WorldCamera> worldCamera;
@@ -60,11 +66,15 @@ public:
     // GUI changes not yet sent, by key path, in the order first recorded since the last flush.
     ValueMap uiChange;
     std::vector<Handle<SceneObject>> uiRebuild;
+    // Received voice clips not yet played, oldest first (Voice.cpp).
+    std::deque<std::vector<float>> micQueue;
 
     Main() = default;
     Main(const Main&) = delete;
 
     std::shared_ptr<BaseConnection> GetConnection() const { return conn; }
+    // Whether the connection plays recorded files (FileConnection) rather than a live link.
+    bool Replaying() const;
 
     void OnPacket(const Endpoint* remoteEndPoint, InPacket* packet);
     // The quit routine; start it on this component.
@@ -88,7 +98,15 @@ public:
 
 private:
     void StartUp();
+    // Start-up's replay branch: the file connection and the replay's controls (MainReplay.cpp).
+    void StartReplay();
     void HandleGui(InPacket& packet);
+    // The mic message: queues its clip. After each frame's rebuilds, PlayVoice starts the oldest
+    // queued clip once the audio source has gone quiet (Voice.cpp).
+    void ReceiveMic(InPacket& packet);
+    void PlayVoice();
+    // Sends the presses and releases of the watched keys in this frame.
+    void ReportKeys();
 };
 
 } // namespace norvash

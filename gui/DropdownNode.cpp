@@ -80,6 +80,7 @@ void DropdownNode::SetList(Dropdown& dropdown, const Value& value)
             throw GuiError("GUI key list: option " + entry.key + " needs a text");
     StopImageRoutines();
     dict = *map;
+    userChose_ = false;
     dropdown.ClearOptions();
     for (const auto& entry : *map)
         dropdown.AddOption({ entry.value.IsNull() ? std::string() : entry.value.As<std::string>(), Sprite() });
@@ -95,6 +96,7 @@ void DropdownNode::SetImages(Dropdown& dropdown, const Value& value)
     if (!map)
         throw GuiError("GUI key images needs a map of option key to picture name");
     dict = *map;
+    userChose_ = false;
     for (const auto& entry : *map) {
         if (!entry.value.IsNull() && !entry.value.Is<std::string>())
             throw GuiError("GUI key images: option " + entry.key + " needs a picture name");
@@ -115,6 +117,7 @@ void DropdownNode::Select(Dropdown& dropdown, const Value& value)
     if (!dict)
         throw GuiError("GUI key sel on drop-down " + GetId() + " before its options");
     sel = value.IsNull() ? std::optional<std::string>() : value.As<std::string>();
+    userChose_ = false;
     change = true;
     // The guard must come down however the selection ends.
     struct Lower {
@@ -144,13 +147,22 @@ void DropdownNode::OnChange()
     if (!dropdown)
         return;
     int p = dropdown->Value();
-    if (p < 0 || p >= static_cast<int>(dict->Count()) || !Main::instance)
+    if (p < 0 || p >= static_cast<int>(dict->Count()))
         return;
-    Main::instance->ChangeGUI(GetId() + ".sel", Value(dict->At(p).key));
+    userChose_ = true;
+    if (Main::instance)
+        Main::instance->ChangeGUI(GetId() + ".sel", Value(dict->At(p).key));
 }
 
 void DropdownNode::OnLoadImage(UIImage*)
 {
+    if (userChose_) {
+        // The picture may be the chosen option's own: show it, and leave the choice alone.
+        SceneObject* object = Live(valueNode);
+        if (Dropdown* dropdown = object ? object->GetComponent<Dropdown>() : nullptr)
+            dropdown->RefreshShownValue();
+        return;
+    }
     static const std::vector<std::string> keys { "sel" };
     Set(keys, 0, 0, sel ? Value(*sel) : Value());
 }

@@ -14,7 +14,9 @@ class Dropdown;
 // replace the options with the map's entries in their order, and "sel" selects an option by
 // key (no value: the first). A choice of the user reports the node id + ".sel" with the
 // option's key; the server's own selections are not reported back. Pictures of "images" load
-// in routines of this node, and each arrival shows the selected option's picture again.
+// in routines of this node, and each arrival shows the server's selection again, with its
+// picture, unless the user has chosen an option since the last "sel", "list" or "images": then
+// the arrival only refreshes the caption, and the user's choice stands.
 class DropdownNode : public GUINode {
 public:
     // The map of the last "list" or "images": its entries in order are the options.
@@ -40,6 +42,8 @@ private:
     void StopImageRoutines();
 
     std::vector<RoutineHandle> imageRoutines_;
+    // The user has chosen an option since the server's last "sel", "list" or "images".
+    bool userChose_ = false;
 };
 
 } // namespace norvash

@@ -2,6 +2,7 @@
 
 #include "engine/scene/FieldCodec.h"
 #include "gui/ButtonNode.h"
+#include "gui/ButtonTint.h"
 #include "gui/DropdownNode.h"
 #include "gui/GUIFitter.h"
 #include "gui/GUINode.h"
@@ -55,6 +56,9 @@ void RegisterGuiComponents()
         .Field("expandHeight", &GUIFitter::expandHeight)
         .Field("maxHeight", &GUIFitter::maxHeight);
     ComponentRegistry::Register<GuiButton>("GuiButton").Field("onClick", &GuiButton::onClick);
+    ComponentRegistry::Register<ButtonTint>("ButtonTint")
+        .Field("hoverColor", &ButtonTint::hoverColor)
+        .Field("pressedColor", &ButtonTint::pressedColor);
     ComponentRegistry::Register<ScrollDown>("ScrollDown")
         .Field("node", &ScrollDown::node)
         .Field("count", &ScrollDown::count);

@@ -42,7 +42,11 @@ bool TextSetter::Set(const std::vector<std::string>& keys, int offset, int, cons
     }
     if (key == "color") {
         if (std::optional<Color> color = Color::ParseHtml(GuiError::NeedValue(key, value).ToString())) {
+            // As for "text": failing a UI text of its own, the input field's text takes it.
             auto* label = Object().GetComponent<UIText>();
+            if (!label)
+                if (auto* field = Object().GetComponent<InputField>())
+                    label = field->textComponent.Get();
             if (!label)
                 NoText(key);
             label->color = *color;

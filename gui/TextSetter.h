@@ -6,8 +6,8 @@
 namespace norvash {
 
 // Gives the node whose subtree holds it the keys "text" and "color" for the UI text on its own
-// object (failing a UI text, "text" goes to the input field there), and "talign", the text's
-// alignment. "talign" lets the call go on, so every text setter in the subtree aligns its text.
+// object (failing a UI text, both go to the input field there: its text, and the colour of the
+// text it shows), and "talign", the text's alignment. "talign" lets the call go on, so every text setter in the subtree aligns its text.
 class TextSetter : public Component, public IGUISetter {
 public:
     bool Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;

@@ -20,15 +20,34 @@ TCP::Connection::Connection(const std::string& host, int32_t port, PacketHandler
         throw LinkError("Port " + std::to_string(port) + " is out of range");
     addr = Endpoint { *address, static_cast<uint16_t>(port) };
     try {
-        tcpClient = TcpSocket::Connect(addr, connectTimeout, sendBufferSize);
+        tcpClient = TcpSocket::StartConnect(addr, sendBufferSize);
+        connecting = true;
+        connectDeadline = std::chrono::steady_clock::now() + connectTimeout;
+        // A connect on this machine is usually made at once.
+        FinishConnect();
     } catch (const std::exception& e) {
         Log::Error(e.what());
+        tcpClient.Close();
         lost = true;
         if (action)
             action(nullptr, nullptr);
         return;
     }
     this->action = std::move(action);
+}
+
+bool TCP::Connection::FinishConnect()
+{
+    if (!connecting)
+        return true;
+    if (tcpClient.ConnectDone(addr)) {
+        connecting = false;
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= connectDeadline)
+        throw LinkError("Connect to " + addr.ToString() + ": no answer within " + std::to_string(connectTimeout.count())
+            + " ms");
+    return false;
 }
 
 TCP::Connection::~Connection() = default;
@@ -57,6 +76,17 @@ void TCP::Connection::Update()
 {
     if (!tcpClient.IsOpen() || lost)
         return;
+    if (connecting) {
+        try {
+            if (!FinishConnect())
+                return;
+        } catch (const std::exception& e) {
+            Log::Error(e.what());
+            Close();
+            ReportLoss();
+            return;
+        }
+    }
     try {
         TcpSocket::Readiness ready = tcpClient.Poll();
         if (ready.readable && ready.available == 0) {

@@ -23,8 +23,9 @@ namespace norvash {
 //     TCP::Update();                                      // once per frame: receive, dispatch, send
 //     TCP::Destroy();                                     // when the controller goes away
 //
-// Everything runs on the frame thread and nothing waits for the network, except the connect
-// in CreateConnection (bounded by Connection::connectTimeout).
+// Everything runs on the frame thread and nothing waits for the network: the connect is started
+// in CreateConnection and completed by later updates, while the frames go on; packets sent
+// meanwhile wait in the queue until the link is up.
 class TCP {
 public:
     // One link: a connected socket, the receive buffer that frames are cut from, and the queue
@@ -56,10 +57,11 @@ public:
         // The socket's send buffer in bytes; 0 leaves the system's size (which grows as needed).
         static inline int sendBufferSize = 0;
 
-        // Resolves host to its first IPv4 address and connects to it and port. A host that
-        // does not resolve, or has no IPv4 address, or a port outside 0..65535, raises
-        // LinkError. A connect that fails or is not answered in time is logged and reported by
-        // calling action with both arguments null, from here; the connection then stays silent.
+        // Resolves host to its first IPv4 address and starts a connect to it and port. A host
+        // that does not resolve, or has no IPv4 address, or a port outside 0..65535, raises
+        // LinkError. A connect that fails, or is not answered within connectTimeout, is logged
+        // and reported by calling action with both arguments null (from here when it fails at
+        // once, else from the update that finds it); the connection then stays silent.
         Connection(const std::string& host, int32_t port, PacketHandler action);
         ~Connection() override;
 
@@ -71,7 +73,9 @@ public:
         void Close();
 
         const Endpoint& GetAddr() const { return addr; }
-        bool IsConnected() const { return tcpClient.IsOpen(); }
+        bool IsConnected() const { return tcpClient.IsOpen() && !connecting; }
+        // True while the connect has been started and not yet made or given up.
+        bool IsConnecting() const { return tcpClient.IsOpen() && connecting; }
         // True once a loss has been reported through the handler.
         bool IsLost() const { return lost; }
         // The packets not yet fully written, the front one first.
@@ -79,6 +83,8 @@ public:
 
     private:
         void ReportLoss();
+        // Completes the connect when it has been made; false while it has not.
+        bool FinishConnect();
         void Receive(size_t available);
         void SendFront();
 
@@ -88,6 +94,8 @@ public:
         PacketHandler action;
         FrameReader packetData;
         bool lost = false;
+        bool connecting = false;
+        std::chrono::steady_clock::time_point connectDeadline;
     };
 
     // Opens a link and registers it under its endpoint (an earlier link to the same endpoint

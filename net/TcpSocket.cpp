@@ -65,7 +65,7 @@ std::optional<uint32_t> TcpSocket::ResolveIPv4(const std::string& host)
     return found;
 }
 
-TcpSocket TcpSocket::Connect(const Endpoint& to, std::chrono::milliseconds timeout, int sendBuffer)
+TcpSocket TcpSocket::StartConnect(const Endpoint& to, int sendBuffer)
 {
     int raw = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (raw < 0)
@@ -78,35 +78,51 @@ TcpSocket TcpSocket::Connect(const Endpoint& to, std::chrono::milliseconds timeo
     addr.sin_family = AF_INET;
     addr.sin_port = htons(to.port);
     addr.sin_addr.s_addr = htonl(to.address);
-    // The socket is non-blocking from the start, so that a connect that is never answered
-    // waits no longer than timeout instead of the system's minutes.
-    if (::connect(raw, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS)
-            Fail("Connect to " + to.ToString(), errno);
-        pollfd p { raw, POLLOUT, 0 };
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-            if (rc > 0)
-                break;
-            if (rc == 0)
-                throw LinkError(
-                    "Connect to " + to.ToString() + ": no answer within " + std::to_string(timeout.count()) + " ms");
-            if (errno != EINTR)
-                Fail("Connect to " + to.ToString(), errno);
-        }
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (::getsockopt(raw, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
-            Fail("Connect to " + to.ToString(), errno);
-        if (error != 0)
-            Fail("Connect to " + to.ToString(), error);
-    }
+    // The socket is non-blocking from the start: the connect goes on while the caller does
+    // other work, and a connect that is never answered costs no waiting.
+    if (::connect(raw, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
+        Fail("Connect to " + to.ToString(), errno);
+    return s;
+}
+
+bool TcpSocket::ConnectDone(const Endpoint& to) const
+{
+    pollfd p { fd, POLLOUT, 0 };
+    int rc = ::poll(&p, 1, 0);
+    if (rc < 0 && errno != EINTR)
+        Fail("Connect to " + to.ToString(), errno);
+    if (rc <= 0)
+        return false;
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+        Fail("Connect to " + to.ToString(), errno);
+    if (error != 0)
+        Fail("Connect to " + to.ToString(), error);
     int one = 1;
-    if (::setsockopt(raw, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+    if (::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
         Fail("TCP_NODELAY", errno);
+    return true;
+}
+
+TcpSocket TcpSocket::Connect(const Endpoint& to, std::chrono::milliseconds timeout, int sendBuffer)
+{
+    TcpSocket s = StartConnect(to, sendBuffer);
+    pollfd p { s.fd, POLLOUT, 0 };
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (rc > 0)
+            break;
+        if (rc == 0)
+            throw LinkError(
+                "Connect to " + to.ToString() + ": no answer within " + std::to_string(timeout.count()) + " ms");
+        if (errno != EINTR)
+            Fail("Connect to " + to.ToString(), errno);
+    }
+    if (!s.ConnectDone(to))
+        throw LinkError("Connect to " + to.ToString() + ": not made");
     return s;
 }
 

@@ -30,6 +30,12 @@ public:
     // answered within timeout raises LinkError. A sendBuffer above 0 sets the socket's send
     // buffer size (SO_SNDBUF) instead of the system's.
     static TcpSocket Connect(const Endpoint& to, std::chrono::milliseconds timeout, int sendBuffer = 0);
+    // Starts a connect without waiting for it; ConnectDone tells when it has been made. A
+    // connect refused or failing at once raises LinkError.
+    static TcpSocket StartConnect(const Endpoint& to, int sendBuffer = 0);
+    // Whether the started connect has been made (no-delay is then on), without waiting; a
+    // connect that was refused or failed raises LinkError.
+    bool ConnectDone(const Endpoint& to) const;
 
     struct Readiness {
         bool readable = false;

@@ -41,6 +41,8 @@ private:
     std::unique_ptr<ValueMap> map;
 };
 
+bool operator==(const ValueMapBox& a, const ValueMapBox& b);
+
 // A protocol value: absent, or exactly one of a 32-bit integer, a 32-bit float, a string, an
 // integer array, a float array or a nested ValueMap. Its kind is its exact C++ type: only an
 // int32_t makes an integer and only a float makes a float (Value(1.0) and Value(true) do not
@@ -122,8 +124,6 @@ private:
 
     std::variant<std::monostate, int32_t, float, std::string, IntArray, FloatArray, ValueMapBox> data;
 };
-
-bool operator==(const ValueMapBox& a, const ValueMapBox& b);
 
 // A string-keyed map of Values that keeps its entries in the order in which their keys were
 // first stored: enumeration, writing and reading all follow that order, and storing under an

@@ -84,12 +84,18 @@ Value Props::Get(std::string_view name, Value def)
 
 ValueMap Props::Get()
 {
+    if (Log::IsEnabled())
+        if (std::optional<std::string> index = PersistentStore::Instance().GetString(kIndexKey))
+            Log::Info("Prefs " + *index);
+    return Stored();
+}
+
+ValueMap Props::Stored()
+{
     ValueMap map;
     std::optional<std::string> index = PersistentStore::Instance().GetString(kIndexKey);
     if (!index)
         return map;
-    if (Log::IsEnabled())
-        Log::Info("Prefs " + *index);
     // A name without a readable value is left out: the init message has no form for an entry
     // without a value.
     for (const std::string& name : SplitIndex(*index)) {

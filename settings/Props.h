@@ -23,6 +23,8 @@ public:
     // Every setting in the name index that has a readable value, under its whole name (a name
     // with "." in it is one entry, not a key path).
     static ValueMap Get();
+    // As Get(), without its log line.
+    static ValueMap Stored();
     // Stores or replaces the setting key, or removes it when value is absent, then rewrites
     // the name index and writes the store to disk. A value of another kind (an array, a map) is
     // refused with the error "Wrong type found", and nothing changes.

@@ -1,10 +1,14 @@
 #include "settings/PropsImpl.h"
 
 #include "engine/core/Log.h"
+#include "engine/loop/FrameLoop.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/services/DeviceInfo.h"
 #include "engine/ui/Canvas.h"
+#include "net/FrameWriter.h"
+#include "net/OutPacket.h"
+#include "net/PacketType.h"
 #include "settings/Props.h"
 
 #include <cmath>
@@ -29,6 +33,49 @@ int32_t DisplaySetting(const char* name, bool positive)
         return 1;
     }
     return *setting;
+}
+
+// The device facts of the init map, written over stored settings of the same names.
+void PutDeviceFacts(ValueMap& map)
+{
+    map.Put("version", DeviceInfo::AppVersion());
+    map.Put("platform", PropsImpl::GetPlatform());
+    map.Put("id", DeviceInfo::DeviceId());
+    map.Put("width", int32_t { Screen::Width() });
+    map.Put("height", int32_t { Screen::Height() });
+}
+
+size_t PayloadOf(const ValueMap& map)
+{
+    OutPacket packet(PacketType::init);
+    map.Write(packet);
+    return packet.GetLength() - OutPacket::kHeaderSize;
+}
+
+// The world camera's field of view depends on the screen's height, which the user (resizing
+// the window) or the orientation setting (turning it) changes: it is worked out again at the
+// start of the first frame after every change of the screen's size.
+class ScreenWatch final : public FrameService {
+public:
+    void OnFrameStart() override
+    {
+        if (Screen::Size() == seen_)
+            return;
+        seen_ = Screen::Size();
+        if (PropsImpl::camera)
+            PropsImpl::UpdateCamera();
+    }
+    void Seen(Vec2 size) { seen_ = size; }
+
+private:
+    Vec2 seen_;
+};
+
+ScreenWatch& TheScreenWatch()
+{
+    // Never freed, so that no order of destruction at exit can leave the frame loop holding it.
+    static ScreenWatch* watch = new ScreenWatch();
+    return *watch;
 }
 
 } // namespace
@@ -72,28 +119,52 @@ void PropsImpl::Init()
         Props::Set("host", DefaultHost());
         Props::Set("port", defaultPort);
     }
-    UpdateCanvas();
-    UpdateCamera();
-    UpdateOrientation();
+    ApplyDisplay();
+    FrameLoop::AddService(&TheScreenWatch());
 }
 
 ValueMap PropsImpl::Get()
 {
     ValueMap map = Props::Get();
-    map.Put("version", DeviceInfo::AppVersion());
-    map.Put("platform", GetPlatform());
-    map.Put("id", DeviceInfo::DeviceId());
-    map.Put("width", int32_t { Screen::Width() });
-    map.Put("height", int32_t { Screen::Height() });
+    PutDeviceFacts(map);
     return map;
+}
+
+bool PropsImpl::FitsInitMessage(std::string_view key, const Value& value)
+{
+    // A removal never grows the message, and a kind that cannot be stored is refused anyway.
+    if (value.IsNull() || !Props::Encode(value))
+        return true;
+    ValueMap after = Props::Stored();
+    after.Put(key, value);
+    PutDeviceFacts(after);
+    size_t size = PayloadOf(after);
+    if (size <= FrameWriter::kMaxPayload)
+        return true;
+    // A store that is over the limit already may still shrink.
+    ValueMap now = Props::Stored();
+    PutDeviceFacts(now);
+    if (size <= PayloadOf(now))
+        return true;
+    Log::Error("Pref refused " + std::string(key) + ": the init message would hold " + std::to_string(size)
+        + " bytes, more than " + std::to_string(FrameWriter::kMaxPayload));
+    return false;
 }
 
 void PropsImpl::Set(std::string_view key, const Value& value)
 {
-    Props::Set(key, value);
+    if (FitsInitMessage(key, value))
+        Props::Set(key, value);
+    ApplyDisplay();
+}
+
+void PropsImpl::ApplyDisplay()
+{
     UpdateCanvas();
-    UpdateCamera();
+    // The orientation may turn the screen, and the field of view depends on its height.
     UpdateOrientation();
+    UpdateCamera();
+    TheScreenWatch().Seen(Screen::Size());
 }
 
 void PropsImpl::UpdateCanvas()

@@ -34,12 +34,21 @@ public:
     // The stored settings followed by the device facts "version", "platform", "id", "width" and
     // "height", which replace stored settings of those names.
     static ValueMap Get();
-    // Props::Set, then the display settings are applied again, whatever the key.
+    // Props::Set, then the display settings are applied again, whatever the key. A setting
+    // whose storing would make the init message longer than one message can carry is refused
+    // with an error, and the stored settings stay as they were.
     static void Set(std::string_view key, const Value& value);
+    // Whether the init map, with key set to value, still fits one init message (or is not
+    // longer than it is now).
+    static bool FitsInitMessage(std::string_view key, const Value& value);
     static std::string GetPlatform() { return "android"; }
     // The default game server host, a build setting.
     static std::string DefaultHost();
 
+    // The three apply steps: the canvas, then the orientation, then the camera, whose field of
+    // view depends on the screen's height as the orientation leaves it. The field of view also
+    // follows every later change of the screen's size.
+    static void ApplyDisplay();
     static void UpdateCanvas();
     static void UpdateCamera();
     static void UpdateOrientation();

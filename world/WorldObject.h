@@ -18,7 +18,7 @@ namespace norvash {
 class AudioSource;
 class InPacket;
 class SceneObject;
-class Transform;
+struct Transform;
 
 // One object of the world: a sprite player on a top-level scene object of its own, created,
 // changed and removed by the server's setObject messages through Set. The server describes it

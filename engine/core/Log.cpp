@@ -1,6 +1,8 @@
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <memory>
 
 namespace norvash {
@@ -36,6 +38,38 @@ Log::Sink& CurrentSink()
     return sink;
 }
 
+// A line as it is written: control characters, which a name or text from the server may hold,
+// become escapes (\n, \r, \t, \xNN), so that every call writes exactly one line and no line
+// can be forged. Lines without them, nearly all, are passed on without a copy.
+void Write(LogLevel level, std::string_view line)
+{
+    auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    if (std::none_of(line.begin(), line.end(), control)) {
+        CurrentSink()(level, line);
+        return;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(line.size() + 16);
+    for (char c : line) {
+        if (!control(c)) {
+            escaped += c;
+            continue;
+        }
+        escaped += '\\';
+        switch (c) {
+        case '\n': escaped += 'n'; break;
+        case '\r': escaped += 'r'; break;
+        case '\t': escaped += 't'; break;
+        default:
+            escaped += 'x';
+            escaped += kHex[static_cast<unsigned char>(c) >> 4];
+            escaped += kHex[static_cast<unsigned char>(c) & 15];
+        }
+    }
+    CurrentSink()(level, escaped);
+}
+
 } // namespace
 
 void Log::SetSink(Sink sink)
@@ -59,13 +93,13 @@ bool Log::SetFile(const std::string& path)
 void Log::Info(std::string_view line)
 {
     if (enabled_)
-        CurrentSink()(LogLevel::Info, line);
+        Write(LogLevel::Info, line);
 }
 
 void Log::Error(std::string_view line)
 {
     if (enabled_)
-        CurrentSink()(LogLevel::Error, line);
+        Write(LogLevel::Error, line);
 }
 
 } // namespace norvash

@@ -11,7 +11,8 @@ enum class LogLevel { Info, Error };
 // The client's log: whole lines at an info or an error level. It is off by default and costs a
 // single test per call while off, so callers that build a line from values should ask
 // IsEnabled() first. A sink receives each line; the default sink writes to standard error with
-// error-level lines prefixed by "error: ".
+// error-level lines prefixed by "error: ". Control characters in a line reach the sink as
+// escapes (\n, \r, \t, \xNN), so every call is one line whatever the values in it hold.
 class Log {
 public:
     using Sink = std::function<void(LogLevel, std::string_view)>;

@@ -35,13 +35,31 @@ double SteadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A server decides how long a body is, and a small compressed body may inflate to any size:
+// the body after decompression is held to the limit here, the bytes on the wire by
+// ReceivedSoFar, and a stated length by libcurl itself.
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* body = static_cast<std::vector<uint8_t>*>(user);
+    auto* state = static_cast<HttpRequest::State*>(user);
+    const size_t n = size * count;
+    if (n > state->bodyLimit - std::min(state->bodyLimit, state->body.size())) {
+        state->overLimit = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
     // As bytes of the vector's own type, so that the insert is one copy and not a loop.
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    body->insert(body->end(), bytes, bytes + size * count);
-    return size * count;
+    state->body.insert(state->body.end(), bytes, bytes + n);
+    return n;
+}
+
+int ReceivedSoFar(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<HttpRequest::State*>(user);
+    if (received > 0 && static_cast<uint64_t>(received) > state->bodyLimit) {
+        state->overLimit = true;
+        return 1;
+    }
+    return 0;
 }
 
 int WorkerCount()
@@ -152,6 +170,7 @@ HttpClient& HttpClient::Instance()
 
 HttpClient::HttpClient()
     : timeoutsDue_(kNever)
+    , bodyLimit_(NORVASH_HTTP_MAX_BODY)
     // The workers only signal; the pipe and the flag outlive them (the pool is the last member).
     , pool_(WorkerCount(), [this] {
         if (wakeOnDecode_.load(std::memory_order_relaxed))
@@ -212,8 +231,21 @@ HttpRequest HttpClient::GetDecoded(std::string url, HttpRequest::Decoder decoder
 {
     auto state = std::make_shared<HttpRequest::State>();
     state->url = std::move(url);
-    state->origin = OriginOf(state->url);
     state->decoder = std::move(decoder);
+    return Enqueue(std::move(state));
+}
+
+HttpRequest HttpClient::GetDecodedOnArrival(std::string url, HttpRequest::DecoderMaker makeDecoder)
+{
+    auto state = std::make_shared<HttpRequest::State>();
+    state->url = std::move(url);
+    state->makeDecoder = std::move(makeDecoder);
+    return Enqueue(std::move(state));
+}
+
+HttpRequest HttpClient::Enqueue(std::shared_ptr<HttpRequest::State> state)
+{
+    state->origin = OriginOf(state->url);
     state->sequence = nextSequence_++;
     Origin& origin = origins_[state->origin];
     origin.waiting.push_back(state);
@@ -257,6 +289,8 @@ void* HttpClient::TakeEasyHandle()
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ReceivedSoFar);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     return easy;
 }
 
@@ -286,7 +320,10 @@ void HttpClient::StartQueued()
         transfer->easy = easy;
         transfer->state = state;
         curl_easy_setopt(easy, CURLOPT_URL, state->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state->body);
+        state->bodyLimit = bodyLimit_;
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, state.get());
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state.get());
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit_));
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
         if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
             state->error = "cannot start the transfer";
@@ -329,7 +366,12 @@ void HttpClient::CollectFinished()
             state->code = static_cast<int>(code);
         } else {
             state->code = 0;
-            state->error = curl_easy_strerror(result);
+            state->error = state->overLimit || result == CURLE_FILESIZE_EXCEEDED
+                ? "response body over " + std::to_string(state->bodyLimit) + " bytes"
+                : curl_easy_strerror(result);
+            // What arrived of a refused body is not kept.
+            if (state->overLimit)
+                state->body = {};
         }
         Complete(state);
     }
@@ -337,6 +379,8 @@ void HttpClient::CollectFinished()
 
 void HttpClient::Complete(const std::shared_ptr<HttpRequest::State>& state)
 {
+    if (state->makeDecoder && state->error.empty())
+        state->decoder = state->makeDecoder();
     if (!state->decoder || !state->error.empty()) {
         state->done = true;
         return;

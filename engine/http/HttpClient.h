@@ -54,8 +54,14 @@ public:
     HttpRequest GetAudio(std::string url);
     // The response handed to a decoder on a decode worker.
     HttpRequest GetDecoded(std::string url, HttpRequest::Decoder decoder);
+    // As GetDecoded, with the decoder made on the frame thread when the response arrives.
+    HttpRequest GetDecodedOnArrival(std::string url, HttpRequest::DecoderMaker makeDecoder);
 
     void SetLimits(int maxInFlight, int maxPerHost);
+    // Bytes of a response body received, or decompressed, past which its transfer fails; for
+    // transfers started after the call. The default is the build setting NORVASH_HTTP_MAX_BODY.
+    void SetBodyLimit(size_t bytes) { bodyLimit_ = bytes; }
+    size_t BodyLimit() const { return bodyLimit_; }
     // Transfers queued, running or decoding.
     size_t Pending() const;
 
@@ -90,6 +96,7 @@ private:
     void Advance();
     // ActOnSockets, Advance, and the collected decodes to the workers.
     void Step(int waitMs);
+    HttpRequest Enqueue(std::shared_ptr<HttpRequest::State> state);
     void StartQueued();
     void CollectFinished();
     void Complete(const std::shared_ptr<HttpRequest::State>& state);
@@ -114,6 +121,7 @@ private:
     size_t decoding_ = 0;
     int maxInFlight_ = 16;
     int maxPerHost_ = 8;
+    size_t bodyLimit_;
     // Decodes of the transfers completed in this poll, handed to the pool together.
     std::vector<DecodePool::Job> toDecode_;
     // Whether a finished decode ends the client's wait on its sockets (only while Settle

@@ -22,6 +22,9 @@ public:
     // Turns the response into an object, on a decode worker. It receives the response code
     // and the body; an exception it throws is kept as the request's decode error.
     using Decoder = std::function<std::shared_ptr<void>(int code, std::span<const uint8_t> body)>;
+    // Makes the decoder on the frame thread when the response has arrived, so that it can take
+    // what the frame thread holds at that moment.
+    using DecoderMaker = std::function<Decoder()>;
 
     struct State {
         std::string url;
@@ -30,10 +33,14 @@ public:
         // The order of the request among all the client's requests.
         uint64_t sequence = 0;
         Decoder decoder;
+        DecoderMaker makeDecoder;
         bool done = false;
         int code = 0;
         std::string error;
         std::vector<uint8_t> body;
+        // Bytes of body the transfer may receive or decompress; past them it fails.
+        size_t bodyLimit = 0;
+        bool overLimit = false;
         std::shared_ptr<void> decoded;
         std::string decodeError;
     };
@@ -50,7 +57,8 @@ public:
     // The HTTP status of the last response; 0 when there was none (the host could not be
     // reached, the transfer broke off, or a redirect led to a scheme other than http or https).
     int Code() const { return state_ ? state_->code : 0; }
-    // Why the transfer failed; empty when a response arrived.
+    // Why the transfer failed; empty when a response arrived. A body larger than the client's
+    // limit fails the transfer too.
     const std::string& Error() const { return state_->error; }
     const std::vector<uint8_t>& Body() const { return state_->body; }
     // The decoder's result, or null.

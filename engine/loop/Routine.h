@@ -96,6 +96,7 @@ private:
 };
 
 struct WaitSeconds {
+    explicit WaitSeconds(double s) : seconds(s) { }
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle awaiting) const;
@@ -103,6 +104,7 @@ struct WaitSeconds {
 };
 
 struct WaitRealSeconds {
+    explicit WaitRealSeconds(double s) : seconds(s) { }
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle awaiting) const;

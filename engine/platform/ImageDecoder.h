@@ -18,8 +18,8 @@ struct DecodedImage {
 // (SDL2_image on desktop); it needs no window or display and may run on any thread.
 class ImageDecoder {
 public:
-    // Nothing when the bytes are not a picture the decoder knows, or one of more than 64
-    // megapixels.
+    // Nothing when the bytes are not a picture the decoder knows, or one of more than 16
+    // megapixels (16 × 2^20 pixels).
     static std::optional<DecodedImage> Decode(std::span<const uint8_t> bytes);
 };
 

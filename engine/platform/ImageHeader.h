@@ -12,8 +12,11 @@ namespace norvash {
 // The size a PNG or JPEG claims in its header, read without decoding, so that a decoder can
 // refuse a picture too large to hold before it allocates anything for it.
 struct ImageHeader {
+    enum class Format { Png, Jpeg };
     uint32_t width = 0;
     uint32_t height = 0;
+    // The decoder decodes the bytes as this format only, never as another its library knows.
+    Format format = Format::Png;
 };
 
 // Nothing when the bytes are neither PNG nor JPEG, or end before the size does. The definition
@@ -31,7 +34,7 @@ inline std::optional<ImageHeader> ReadImageHeader(std::span<const uint8_t> bytes
         // The first chunk must be IHDR: its length (13), its type, then width and height.
         if (!has(8, 16) || be32(8) != 13 || !std::equal(std::begin(kIhdr), std::end(kIhdr), bytes.begin() + 12))
             return std::nullopt;
-        return ImageHeader { be32(16), be32(20) };
+        return ImageHeader { be32(16), be32(20), ImageHeader::Format::Png };
     }
 
     if (!has(0, 2) || bytes[0] != 0xff || bytes[1] != 0xd8)
@@ -61,7 +64,7 @@ inline std::optional<ImageHeader> ReadImageHeader(std::span<const uint8_t> bytes
             // Length, precision, height, width, component count.
             if (length < 8 || !has(at, 8))
                 return std::nullopt;
-            return ImageHeader { be16(at + 5), be16(at + 3) };
+            return ImageHeader { be16(at + 5), be16(at + 3), ImageHeader::Format::Jpeg };
         }
         at += length;
     }

@@ -1,17 +1,44 @@
 #include "engine/render/Texture.h"
 
 #include "engine/platform/ImageDecoder.h"
+#include "engine/platform/ImageHeader.h"
 
 #include <algorithm>
 
 namespace norvash {
 
+std::atomic<size_t> Texture::decodeBudget_ { NORVASH_PICTURE_BUDGET };
+std::atomic<size_t> Texture::decodedBytes_ { 0 };
+
+bool Texture::Reserve(size_t bytes)
+{
+    size_t held = decodedBytes_.load();
+    do {
+        if (bytes > decodeBudget_.load() || held > decodeBudget_.load() - bytes)
+            return false;
+    } while (!decodedBytes_.compare_exchange_weak(held, held + bytes));
+    return true;
+}
+
 std::shared_ptr<Texture> Texture::Decode(std::span<const uint8_t> bytes)
 {
-    std::optional<DecodedImage> image = ImageDecoder::Decode(bytes);
-    if (!image)
+    // The budget is taken by the size the header claims, before the decoder allocates anything
+    // for the picture; the decoder refuses a picture whose pixels are not of that size.
+    const std::optional<ImageHeader> header = ReadImageHeader(bytes);
+    if (!header)
         return nullptr;
-    return FromPixels(image->width, image->height, std::move(image->rgba));
+    const size_t size = size_t(header->width) * header->height * 4;
+    if (!Reserve(size))
+        return nullptr;
+    std::optional<DecodedImage> image = ImageDecoder::Decode(bytes);
+    std::shared_ptr<Texture> texture
+        = image ? FromPixels(image->width, image->height, std::move(image->rgba)) : nullptr;
+    if (!texture || texture->pixels_.size() != size) {
+        decodedBytes_ -= size;
+        return nullptr;
+    }
+    texture->budgeted_ = size;
+    return texture;
 }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<uint8_t> rgba)
@@ -27,7 +54,10 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     , pixels_(std::move(rgba))
 { }
 
-Texture::~Texture() = default;
+Texture::~Texture()
+{
+    decodedBytes_ -= budgeted_;
+}
 
 Color Texture::GetPixel(int x, int y) const
 {

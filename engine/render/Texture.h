@@ -2,6 +2,8 @@
 
 #include "engine/core/Color.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,8 +19,14 @@ enum class FilterMode { Point, Bilinear };
 // Wrapping is always clamp.
 class Texture {
 public:
-    // Decodes PNG or JPEG bytes; null when they do not decode.
+    // Decodes PNG or JPEG bytes; null when they do not decode, or when the picture would take
+    // the decoded pictures past their memory budget.
     static std::shared_ptr<Texture> Decode(std::span<const uint8_t> bytes);
+    // Decoded pictures alive hold at most this many bytes of pixels together (the build setting
+    // NORVASH_PICTURE_BUDGET unless set); textures made from pixels are not counted.
+    static void SetDecodeBudget(size_t bytes) { decodeBudget_ = bytes; }
+    static size_t DecodeBudget() { return decodeBudget_; }
+    static size_t DecodedBytes() { return decodedBytes_; }
     // From RGBA8 pixels, rows from the top down (width * height * 4 bytes).
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<uint8_t> rgba);
 
@@ -48,11 +56,17 @@ public:
 
 private:
     Texture(int width, int height, std::vector<uint8_t> rgba);
+    // Takes bytes from the decode budget; false, taking nothing, when they do not fit.
+    static bool Reserve(size_t bytes);
     int width_ = 0;
     int height_ = 0;
     FilterMode filter_ = FilterMode::Bilinear;
     std::vector<uint8_t> pixels_;
     mutable std::unique_ptr<DeviceCopy> device_;
+    // The bytes this texture holds of the decode budget.
+    size_t budgeted_ = 0;
+    static std::atomic<size_t> decodeBudget_;
+    static std::atomic<size_t> decodedBytes_;
 };
 
 } // namespace norvash

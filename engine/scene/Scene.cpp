@@ -33,7 +33,8 @@ std::unique_ptr<SceneObject> CloneTree(const SceneObject& src, RemapTable& table
     for (const auto& c : src.Components()) {
         if (c->IsDestroying())
             continue;
-        const ComponentType* type = ComponentRegistry::Find(typeid(*c));
+        const Component& part = *c; // typeid of a plain reference has no side effects to warn of
+        const ComponentType* type = ComponentRegistry::Find(typeid(part));
         if (!type)
             throw std::logic_error("cannot copy a component of an unregistered kind on '" + src.Name() + "'");
         Component& added = copy->AddComponent(type->clone(*c));

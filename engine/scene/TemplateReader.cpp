@@ -186,7 +186,8 @@ void FieldCodec<Action>::Read(const nlohmann::json& j, Action& out, TemplateRead
         std::string method = call["method"].get<std::string>();
         reader.Defer(call["target"].get<std::string>(), [&out, slot, method](SceneObject& target) {
             for (const auto& c : target.Components()) {
-                const ComponentType* type = ComponentRegistry::Find(typeid(*c));
+                const Component& part = *c; // typeid of a plain reference has no side effects to warn of
+                const ComponentType* type = ComponentRegistry::Find(typeid(part));
                 if (const MethodInfo* m = type ? type->FindMethod(method) : nullptr) {
                     out.bindings[slot] = { Handle<Component>(c.get()), m };
                     return true;

@@ -1,9 +1,11 @@
 #include "engine/services/DesktopNotificationService.h"
 
+#include "engine/core/Log.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
 #include "engine/services/LibnotifyDisplay.h"
 #include "engine/services/LocalNotification.h"
+#include "engine/services/ServiceWorker.h"
 
 #include <algorithm>
 
@@ -12,12 +14,14 @@ namespace norvash {
 DesktopNotificationService& DesktopNotificationService::Default()
 {
     if (!default_)
-        default_ = new DesktopNotificationService(std::make_unique<LibnotifyDisplay>());
+        default_ = new DesktopNotificationService(std::make_unique<LibnotifyDisplay>(), &ServiceWorker::Instance());
     return *default_;
 }
 
-DesktopNotificationService::DesktopNotificationService(std::unique_ptr<NotificationDisplay> display)
+DesktopNotificationService::DesktopNotificationService(
+    std::unique_ptr<NotificationDisplay> display, ServiceWorker* worker)
     : display_(std::move(display))
+    , worker_(worker)
 { }
 
 DesktopNotificationService::~DesktopNotificationService()
@@ -68,15 +72,42 @@ void DesktopNotificationService::OnFrameStart()
         FrameLoop::RemoveService(this);
 }
 
-void DesktopNotificationService::Show(const std::string& channelId, const std::string& title, const std::string& text)
+std::vector<DueNotification> DesktopNotificationService::TakePending()
+{
+    std::stable_sort(
+        pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) { return a.fireTime < b.fireTime; });
+    std::vector<DueNotification> taken;
+    for (Pending& p : pending_)
+        taken.push_back({ ChannelOf(p.channelId), std::move(p.title), std::move(p.text), p.fireTime });
+    pending_.clear();
+    FrameLoop::RemoveService(this);
+    return taken;
+}
+
+NotificationChannel DesktopNotificationService::ChannelOf(const std::string& channelId) const
 {
     auto it = channels_.find(channelId);
-    NotificationChannel channel;
     if (it != channels_.end())
-        channel = it->second;
-    else
-        channel.id = channelId;
-    display_->Show(channel, title, text);
+        return it->second;
+    NotificationChannel channel;
+    channel.id = channelId;
+    return channel;
+}
+
+void DesktopNotificationService::Show(const std::string& channelId, const std::string& title, const std::string& text)
+{
+    NotificationChannel channel = ChannelOf(channelId);
+    if (!worker_) {
+        if (auto failure = display_->Show(channel, title, text))
+            Log::Error("Notification not shown: " + *failure);
+        return;
+    }
+    worker_->Post([display = display_, channel = std::move(channel), title, text] {
+        std::vector<ServiceWorker::Line> lines;
+        if (auto failure = display->Show(channel, title, text))
+            lines.push_back({ LogLevel::Error, "Notification not shown: " + *failure });
+        return lines;
+    });
 }
 
 } // namespace norvash

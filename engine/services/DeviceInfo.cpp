@@ -68,18 +68,28 @@ std::string DeviceInfo::LanguageOfLocale(std::string_view locale)
 
 std::string DeviceInfo::SystemLanguage()
 {
+    // The variables in the order in which they decide the language of messages: the first
+    // entry of the list in LANGUAGE, then LC_ALL, LC_MESSAGES and LANG. The first one set
+    // decides, also when it names no language ("C"). The platform's own list (which on the
+    // desktop reads LANG before LANGUAGE and ignores the others) counts only when none is set,
+    // as on a phone.
+    if (const char* list = std::getenv("LANGUAGE")) {
+        std::string_view first(list);
+        first = first.substr(0, first.find(':'));
+        if (!first.empty())
+            return LanguageOfLocale(first);
+    }
+    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return LanguageOfLocale(value);
+    }
     if (platform_) {
         for (const std::string& language : platform_->PreferredLanguages()) {
             std::string code = LanguageOfLocale(language);
             if (!code.empty())
                 return code;
         }
-    }
-    // The variables in the order in which they decide the language of messages.
-    for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return LanguageOfLocale(value);
     }
     return "";
 }

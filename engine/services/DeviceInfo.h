@@ -17,8 +17,9 @@ public:
     static void SetPlatform(DevicePlatform* platform) { platform_ = platform; }
     static DevicePlatform* Platform() { return platform_; }
 
-    // The system language as a lower-case code ("uk", "ru", "en"), from the platform's preferred
-    // languages, else from LC_ALL, LC_MESSAGES or LANG; empty when none is known.
+    // The system language as a lower-case code ("uk", "ru", "en"): from the first of LANGUAGE
+    // (its first entry), LC_ALL, LC_MESSAGES and LANG that is set, else from the platform's
+    // preferred languages; empty when none is known.
     static std::string SystemLanguage();
     // The language code of a POSIX locale name or a language tag: "uk_UA.UTF-8" and "uk-UA" give
     // "uk"; "C", "POSIX" and "" give "".

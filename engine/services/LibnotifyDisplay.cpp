@@ -1,6 +1,5 @@
 #include "engine/services/LibnotifyDisplay.h"
 
-#include "engine/core/Log.h"
 #include "engine/services/NotificationChannel.h"
 
 #include <libnotify/notify.h>
@@ -28,12 +27,11 @@ LibnotifyDisplay::LibnotifyDisplay(std::string applicationName)
     : applicationName_(std::move(applicationName))
 { }
 
-bool LibnotifyDisplay::Show(const NotificationChannel& channel, const std::string& title, const std::string& text)
+std::optional<std::string> LibnotifyDisplay::Show(
+    const NotificationChannel& channel, const std::string& title, const std::string& text)
 {
-    if (!notify_is_initted() && !notify_init(applicationName_.c_str())) {
-        Log::Error("Notification not shown: libnotify could not start");
-        return false;
-    }
+    if (!notify_is_initted() && !notify_init(applicationName_.c_str()))
+        return "libnotify could not start";
     // libnotify queues the service's signals (a notification closed) on GLib's default context,
     // which nothing else runs in this client; run what is queued so it does not pile up.
     while (g_main_context_iteration(nullptr, FALSE)) { }
@@ -49,12 +47,11 @@ bool LibnotifyDisplay::Show(const NotificationChannel& channel, const std::strin
         channel.importance < NotificationChannel::importanceDefault ? NOTIFY_URGENCY_LOW : NOTIFY_URGENCY_NORMAL);
     GError* error = nullptr;
     if (!notify_notification_show(notification.get(), &error)) {
-        Log::Error(std::string("Notification not shown: ")
-            + (error && error->message ? error->message : "no notification service"));
+        std::string reason = error && error->message ? error->message : "no notification service";
         g_clear_error(&error);
-        return false;
+        return reason;
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace norvash

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/services/DeviceInfo.h"
 #include "engine/services/DevicePlatform.h"
+#include "engine/services/ServiceWorker.h"
 
 #include <cctype>
 
@@ -29,10 +30,14 @@ bool LinkOpener::Open(const std::string& url)
     DevicePlatform* platform = DeviceInfo::Platform();
     if (!platform)
         return false;
-    if (!platform->OpenUrl(url)) {
-        Log::Error("Link not opened " + url);
-        return false;
-    }
+    // Starting the browser may take a while (it runs a program and may wait for it); the
+    // frame thread does not wait for it, and its outcome is only logged.
+    ServiceWorker::Instance().Post([platform, url] {
+        std::vector<ServiceWorker::Line> lines;
+        if (!platform->OpenUrl(url))
+            lines.push_back({ LogLevel::Error, "Link not opened " + url });
+        return lines;
+    });
     return true;
 }
 

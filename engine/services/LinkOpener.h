@@ -10,7 +10,9 @@ namespace norvash {
 // (file:, a custom handler, a shell URL). Others are logged and ignored.
 class LinkOpener {
 public:
-    // True when the URL was handed to the browser.
+    // True when the URL was accepted and handed on to the browser. The browser is started on
+    // the service worker, off the frame thread; a failure there is only logged ("Link not
+    // opened"). The platform must outlive the call.
     static bool Open(const std::string& url);
     // Whether the URL's scheme is http or https (in any letter case), followed by "://".
     static bool IsWebUrl(std::string_view url);

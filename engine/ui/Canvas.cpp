@@ -139,8 +139,20 @@ uint64_t Canvas::LayoutSignature() const
 
 void Canvas::RebuildLayout()
 {
-    if (HasObject())
+    if (!HasObject())
+        return;
+    // A pass reads the sizes that fitters below a group left in the pass before (a wrapped text
+    // in a column grows only once it knows its width), so passes run until one changes nothing.
+    // Three settle every nesting the templates make; the bound keeps a layout that never
+    // settles from costing more.
+    uint64_t before = LayoutSignature();
+    for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
         LayoutRebuilder::ForceRebuild(Object());
+        uint64_t after = LayoutSignature();
+        if (after == before)
+            break;
+        before = after;
+    }
 }
 
 void Canvas::Draw(RenderDevice& device)

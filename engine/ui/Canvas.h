@@ -34,8 +34,10 @@ public:
     // The canvas's own rectangle in canvas units: (0, 0) to screen size / scale factor.
     RectF CanvasRect() const;
 
-    // Brings the rectangles, layout groups and fitters of the whole canvas up to date now.
+    // Brings the rectangles, layout groups and fitters of the whole canvas up to date now:
+    // layout passes until one changes nothing, at most kMaxLayoutPasses.
     void RebuildLayout();
+    static constexpr int kMaxLayoutPasses = 4;
     // A digest of everything the layout reads: rectangles, active flags, children, enabled
     // flags and the inputs of layout sources and controllers. Drawing skips the layout pass
     // while it stays what the last pass left.

@@ -49,6 +49,16 @@ void CollectHits(SceneObject& object, const RectF& own, float scale, Vec2 point,
         CollectHits(*child, child->HasRect() ? child->GetRect().Compute(own) : own, scale, point, clip, out);
 }
 
+// The nearest object up the hierarchy from object that carries an enabled handler.
+template <class Interface> SceneObject* NearestObject(SceneObject* object)
+{
+    for (SceneObject* o = object; o; o = o->Parent())
+        for (const auto& c : o->Components())
+            if (UiCast<Interface>::From(c.get()) && c->IsActiveAndEnabled())
+                return o;
+    return nullptr;
+}
+
 template <class Interface> Component* Nearest(SceneObject* object)
 {
     for (SceneObject* o = object; o; o = o->Parent())
@@ -118,9 +128,9 @@ void EventSystem::Reset()
 {
     hovered_.Reset();
     hoverChain_.clear();
-    pressHandler_.Reset();
+    pressObject_.Reset();
     dragHandler_.Reset();
-    pressing_ = dragging_ = eligibleForClick_ = false;
+    pressing_ = dragging_ = eligibleForClick_ = hovers_ = positionKnown_ = false;
     selected_.Reset();
 }
 
@@ -153,9 +163,25 @@ void EventSystem::UpdateHover(SceneObject* target, const PointerEvent& event)
             deliver(o, true);
 }
 
+template <class Call> void EventSystem::DeliverToPress(const Call& call)
+{
+    // By position and through the handle: a handler may destroy the object or add components.
+    for (size_t i = 0;; ++i) {
+        SceneObject* o = pressObject_.Get();
+        if (!o || i >= o->Components().size())
+            return;
+        Component* c = o->Components()[i].get();
+        if (auto* h = UiCast<PointerHandler>::From(c); h && c->IsActiveAndEnabled())
+            call(*h);
+    }
+}
+
 void EventSystem::Process()
 {
     Vec2 pos = Input::PointerPosition();
+    if (positionKnown_ && pos != lastPosition_ && !Input::PointerHeld() && !Input::PointerDown() && !Input::PointerUp())
+        hovers_ = true;
+    positionKnown_ = true;
     SceneObject* target = Raycast(pos);
     Handle<SceneObject> targetHandle(target);
     PointerEvent event { pos, pressPosition_, pos - lastPosition_, target };
@@ -168,11 +194,10 @@ void EventSystem::Process()
         dragging_ = false;
         eligibleForClick_ = true;
         pressPosition_ = event.pressPosition = pos;
-        pressHandler_ = Handle<Component>(Nearest<PointerHandler>(target));
+        pressObject_ = Handle<SceneObject>(NearestObject<PointerHandler>(target));
         dragHandler_ = Handle<Component>(Nearest<DragHandler>(target));
         SetSelected(Nearest<FocusHandler>(targetHandle.Get()));
-        if (auto* h = As<PointerHandler>(pressHandler_))
-            h->OnPointerDown(event);
+        DeliverToPress([&](PointerHandler& h) { h.OnPointerDown(event); });
     }
     target = targetHandle.Get();
     event.hovered = target;
@@ -190,18 +215,15 @@ void EventSystem::Process()
     }
 
     if (Input::PointerUp() && pressing_) {
-        Handle<Component> pressed = pressHandler_;
-        if (auto* h = As<PointerHandler>(pressed))
-            h->OnPointerUp(event);
+        DeliverToPress([&](PointerHandler& h) { h.OnPointerUp(event); });
         target = targetHandle.Get();
-        if (eligibleForClick_ && pressed && Nearest<PointerHandler>(target) == pressed.Get())
-            if (auto* h = As<PointerHandler>(pressed))
-                h->OnPointerClick(event);
+        if (eligibleForClick_ && pressObject_ && NearestObject<PointerHandler>(target) == pressObject_.Get())
+            DeliverToPress([&](PointerHandler& h) { h.OnPointerClick(event); });
         if (dragging_)
             if (auto* d = As<DragHandler>(dragHandler_))
                 d->OnEndDrag(event);
         pressing_ = dragging_ = eligibleForClick_ = false;
-        pressHandler_.Reset();
+        pressObject_.Reset();
         dragHandler_.Reset();
     }
 

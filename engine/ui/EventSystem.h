@@ -31,6 +31,9 @@ public:
     static void RaycastInto(Vec2 screen, std::vector<Hit>& hits);
     // Whether the pointer was over a raycast target in this frame's processing.
     static bool IsPointerOverUi() { return static_cast<bool>(hovered_); }
+    // Whether the pointer can rest over things: it has moved with nothing held, as a mouse does.
+    // A touch moves the pointer only while a finger is down, and leaves it where it lifted.
+    static bool PointerHovers() { return hovers_; }
 
     // Keyboard focus: the selected component (null when none).
     static Component* Selected() { return selected_.Get(); }
@@ -52,6 +55,8 @@ private:
         void OnFrameStart() override { EventSystem::Process(); }
     };
     static void UpdateHover(SceneObject* target, const PointerEvent& event);
+    // Each enabled pointer handler on the object of the press, in component order.
+    template <class Call> static void DeliverToPress(const Call& call);
 
     static inline Service service_;
     static inline bool installed_ = false;
@@ -59,11 +64,14 @@ private:
     static inline std::vector<Handle<SceneObject>> hoverChain_;
     static inline std::vector<Handle<SceneObject>> chainScratch_;
     static inline std::vector<Hit> hits_;
-    static inline Handle<Component> pressHandler_;
+    // The object whose pointer handlers the press went to.
+    static inline Handle<SceneObject> pressObject_;
     static inline Handle<Component> dragHandler_;
     static inline bool pressing_ = false;
     static inline bool dragging_ = false;
     static inline bool eligibleForClick_ = false;
+    static inline bool hovers_ = false;
+    static inline bool positionKnown_ = false;
     static inline Vec2 pressPosition_;
     static inline Vec2 lastPosition_;
     static inline Handle<Component> selected_;

@@ -28,7 +28,7 @@ int GridLayoutGroup::ColumnsFor(float width) const
     case Constraint::Flexible:
         break;
     }
-    float step = cellSize.x + spacing.x;
+    float step = Cell().x + spacing.x;
     if (step <= 0)
         return std::max(1, n);
     return std::max(1, static_cast<int>(std::floor((width - padding.Horizontal() + spacing.x + 0.001f) / step)));
@@ -62,18 +62,25 @@ void GridLayoutGroup::CalculateLayoutInput(Axis axis)
         rows = count;
     else
         rows = CeilDiv(n, ColumnsFor(HasObject() && Object().HasRect() ? Object().GetRect().computed.width : 0));
-    float height = padding.Vertical() + cellSize.y * rows + spacing.y * std::max(0, rows - 1);
+    float height = padding.Vertical() + Cell().y * rows + spacing.y * std::max(0, rows - 1);
     SetTotals(axis, height, height, 0);
 }
 
 void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
 {
     if (axis == Axis::Horizontal) {
+        fitted_ = fitCellsToWidth && constraint == Constraint::FixedColumnCount;
+        if (fitted_) {
+            int columns = std::max(1, constraintCount);
+            float width = (own.width - padding.Horizontal() - spacing.x * static_cast<float>(columns - 1)) / columns;
+            width = std::max(0.0f, width);
+            fittedCell_ = { width, cellSize.x > 0 ? width * cellSize.y / cellSize.x : cellSize.y };
+        }
         // Sizes first; positions once the height is known, in the vertical pass.
         for (SceneObject* child : Children()) {
             Rect& r = child->GetRect();
             r.anchorMin = r.anchorMax = { 0, 1 };
-            r.sizeDelta = cellSize;
+            r.sizeDelta = Cell();
         }
         return;
     }
@@ -82,15 +89,16 @@ void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
         return;
     int columns = std::clamp(ColumnsFor(own.width), 1, n);
     int rows = CeilDiv(n, columns);
-    Vec2 required { columns * cellSize.x + (columns - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y };
+    Vec2 cell = Cell();
+    Vec2 required { columns * cell.x + (columns - 1) * spacing.x, rows * cell.y + (rows - 1) * spacing.y };
     float startX = StartOffset(Axis::Horizontal, required.x, own.width);
     float startY = StartOffset(Axis::Vertical, required.y, own.height);
     for (int i = 0; i < n; ++i) {
         SceneObject& child = *Children()[i];
         int column = i % columns;
         int row = i / columns;
-        SetChildAlongAxis(child, Axis::Horizontal, startX + (cellSize.x + spacing.x) * column, cellSize.x);
-        SetChildAlongAxis(child, Axis::Vertical, startY + (cellSize.y + spacing.y) * row, cellSize.y);
+        SetChildAlongAxis(child, Axis::Horizontal, startX + (cell.x + spacing.x) * column, cell.x);
+        SetChildAlongAxis(child, Axis::Vertical, startY + (cell.y + spacing.y) * row, cell.y);
     }
 }
 

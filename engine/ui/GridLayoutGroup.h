@@ -10,7 +10,9 @@
 namespace norvash {
 
 // Children in cells of one size, filled row by row from the upper left. The number of columns
-// follows from the rectangle's width unless a constraint fixes the columns or the rows.
+// follows from the rectangle's width unless a constraint fixes the columns or the rows. With a
+// fixed column count and fitCellsToWidth, the cells share the rectangle's width instead of
+// keeping cellSize: as wide as the columns fit, as tall as cellSize's proportions make them.
 class GridLayoutGroup : public LayoutGroup {
 public:
     enum class Constraint { Flexible, FixedColumnCount, FixedRowCount };
@@ -19,6 +21,7 @@ public:
     Vec2 spacing;
     Constraint constraint = Constraint::Flexible;
     int constraintCount = 2;
+    bool fitCellsToWidth = false;
 
     void CalculateLayoutInput(Axis axis) override;
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
@@ -30,10 +33,16 @@ protected:
         hash.Add(spacing);
         hash.Add(static_cast<int>(constraint));
         hash.Add(constraintCount);
+        hash.Add(fitCellsToWidth);
     }
 
 private:
     int ColumnsFor(float width) const;
+    // The size of every cell: cellSize, or what the last horizontal pass fitted to the width.
+    Vec2 Cell() const { return fitted_ ? fittedCell_ : cellSize; }
+
+    bool fitted_ = false;
+    Vec2 fittedCell_;
 };
 
 template <> struct EnumNames<GridLayoutGroup::Constraint> {

@@ -6,7 +6,9 @@
 namespace norvash {
 
 // Overrides the layout sizes of its object: each value that is 0 or more replaces what the
-// object's texts, images and groups ask for; a negative one leaves it to them.
+// object's texts, images and groups ask for; a negative one leaves it to them. With
+// ignoreLayout, the layout group of the parent leaves the object out and it keeps its own
+// rectangle (a picture stretched behind a laid-out panel).
 class LayoutElement : public Component, public LayoutSource {
 public:
     float minWidth = -1;
@@ -16,6 +18,7 @@ public:
     float flexibleWidth = -1;
     float flexibleHeight = -1;
     int priority = 1;
+    bool ignoreLayout = false;
 
     AxisSizes LayoutSizes(Axis axis) const override
     {
@@ -28,6 +31,7 @@ public:
         for (float v : { minWidth, minHeight, preferredWidth, preferredHeight, flexibleWidth, flexibleHeight })
             hash.Add(v);
         hash.Add(priority);
+        hash.Add(ignoreLayout);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/LayoutGroup.h"
 
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/LayoutElement.h"
 
 namespace norvash {
 
@@ -9,9 +10,13 @@ void LayoutGroup::CollectChildren()
     children_.clear();
     if (!HasObject())
         return;
-    for (const auto& child : Object().Children())
-        if (child->ActiveSelf())
-            children_.push_back(child.get());
+    for (const auto& child : Object().Children()) {
+        if (!child->ActiveSelf())
+            continue;
+        if (auto* element = child->GetComponent<LayoutElement>(); element && element->enabled && element->ignoreLayout)
+            continue;
+        children_.push_back(child.get());
+    }
 }
 
 float LayoutGroup::AlignmentOn(Axis axis) const

@@ -73,7 +73,9 @@ void LinearLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     AxisSizes totals = LayoutSizes(axis);
     float pos = axis == Axis::Horizontal ? padding.left : padding.top;
     float flexMultiplier = 0;
-    float minToPreferred = 0;
+    // With room to spare every child gets its preferred size, and the flexible ones share the
+    // rest; with too little, they shrink from preferred towards their minimum together.
+    float minToPreferred = 1;
     float surplus = size - totals.preferred;
     if (surplus > 0) {
         if (totals.flexible == 0)

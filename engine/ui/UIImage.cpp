@@ -60,7 +60,7 @@ void UIImage::DrawGraphic(UiPainter& painter, const RectF& pixels, float)
     if (p.pixels.width <= 0 || p.pixels.height <= 0)
         return;
     if (sprite)
-        painter.DrawTexture(*sprite.texture, p.source, p.pixels, color);
+        painter.DrawTexture(*sprite.texture, p.source, p.pixels, SpriteColor());
     else
         painter.FillRect(p.pixels, color);
 }

@@ -12,10 +12,11 @@
 namespace norvash {
 
 // A picture in a rectangle: the sprite stretched over the rectangle (or fitted inside it,
-// keeping the sprite's proportions, when preserveAspect is set), tinted by colour; without a
-// sprite, the rectangle filled with the colour. A filled image draws only a part: fillAmount
-// (0 to 1) of it from the fill origin along the fill method's axis, as progress bars do.
-// Its preferred size is the sprite's size in texels divided by the canvas scale.
+// keeping the sprite's proportions, when preserveAspect is set), tinted by colour unless
+// tintSprite is off; without a sprite, the rectangle filled with the colour. A filled image
+// draws only a part: fillAmount (0 to 1) of it from the fill origin along the fill method's
+// axis, as progress bars do. Its preferred size is the sprite's size in texels divided by the
+// canvas scale.
 class UIImage : public Graphic, public LayoutSource {
 public:
     enum class Type { Simple, Filled };
@@ -28,10 +29,16 @@ public:
     FillMethod fillMethod = FillMethod::Horizontal;
     FillOrigin fillOrigin = FillOrigin::Left;
     bool preserveAspect = false;
+    // Off: a sprite is drawn as it is, and the colour only fills the rectangle while there is
+    // no sprite (a bar that is green until a picture of the server's arrives).
+    bool tintSprite = true;
 
     // 0 to 1; values outside are drawn as the nearer end.
     float fillAmount = 1;
     void SetFillAmount(float amount);
+
+    // What the sprite is multiplied by when drawn.
+    Color SpriteColor() const { return tintSprite ? color : Color::White(); }
 
     void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
     AxisSizes LayoutSizes(Axis axis) const override;

@@ -4,7 +4,9 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/UiPainter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace norvash {
 
@@ -58,12 +60,49 @@ AxisSizes UIText::LayoutSizes(Axis axis) const
     return { 0, axis == Axis::Horizontal ? preferredWidth_ : preferredHeight_, 0 };
 }
 
+float UIText::FontSizeFor(const RectF& pixels, float scaleFactor)
+{
+    float pixelSize = fontSize * scaleFactor;
+    TextRasterizer* r = TextRasterizer::Current();
+    if (!shrinkToFit || !r || text.empty())
+        return fontSize;
+    float width = std::round(pixels.width), height = std::round(pixels.height);
+    float floor = (minFontSize > 0 ? minFontSize : fontSize / 2) * scaleFactor;
+    TextJustify justify = JustifyOf(alignment);
+    if (!Matches(fit_.key, pixelSize, width, justify) || fit_.height != height || fit_.minPixelSize != floor) {
+        // Down in steps of a twelfth: a handful of measures, once per change of text or size.
+        // A wrapped text fits only if no word of it has to break across lines.
+        auto wordsFit = [&](float size) {
+            if (!wrap)
+                return true;
+            std::string_view rest = text;
+            while (!rest.empty()) {
+                size_t end = rest.find_first_of(" \n");
+                std::string_view word = rest.substr(0, end);
+                if (!word.empty() && r->Measure({ word, font, size, 0, justify }).x > width + 0.5f)
+                    return false;
+                rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            }
+            return true;
+        };
+        float size = pixelSize;
+        for (;;) {
+            Vec2 m = r->Measure({ text, font, size, wrap ? width : 0, justify });
+            if ((m.x <= width + 0.5f && m.y <= height + 0.5f && wordsFit(size)) || size <= floor)
+                break;
+            size = std::max(floor, std::floor(size * 11 / 12));
+        }
+        fit_ = { { text, font, pixelSize, width, justify }, height, floor, size };
+    }
+    return fit_.pixelSize / scaleFactor;
+}
+
 void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor)
 {
     TextRasterizer* r = TextRasterizer::Current();
     if (!r || text.empty())
         return;
-    float pixelSize = fontSize * scaleFactor;
+    float pixelSize = shrinkToFit ? FontSizeFor(pixels, scaleFactor) * scaleFactor : fontSize * scaleFactor;
     // Whole pixels, so that a rectangle moving by a fraction does not rasterize again.
     float wrapWidth = wrap ? std::round(pixels.width) : 0;
     TextJustify justify = JustifyOf(alignment);

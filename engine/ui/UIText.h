@@ -16,7 +16,9 @@ namespace norvash {
 // rectangle). The text is rasterized at the screen's pixel size into a texture that is kept
 // until the text, the font, its size, the placement or the wrapping width change; a colour
 // change only tints the kept texture. Its preferred width is the width of the unwrapped text,
-// its preferred height the height of the text wrapped at the width the layout gave it.
+// its preferred height the height of the text wrapped at the width the layout gave it. With
+// shrinkToFit, a text that does not fit its rectangle at fontSize is drawn smaller, at the
+// largest size that fits, but never below minFontSize.
 class UIText : public Graphic, public LayoutSource {
 public:
     std::string text;
@@ -24,6 +26,9 @@ public:
     float fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;
+    bool shrinkToFit = false;
+    // Canvas units; 0 or less: half of fontSize.
+    float minFontSize = 0;
 
     void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
     void CalculateLayoutInput(Axis axis) override;
@@ -34,8 +39,13 @@ public:
         hash.Add(font);
         hash.Add(fontSize);
         hash.Add(wrap);
+        hash.Add(shrinkToFit);
+        hash.Add(minFontSize);
         hash.Add(static_cast<int>(alignment));
     }
+
+    // The font size, in canvas units, that the text is drawn at in a rectangle of pixels.
+    float FontSizeFor(const RectF& pixels, float scaleFactor);
 
     // Rasterizations since start-up: a frame of unchanged texts adds none.
     static long RenderCount() { return renders_; }
@@ -55,6 +65,14 @@ private:
     Key rendered_;
     bool hasRendered_ = false;
     // Layout input, in canvas units.
+    // The last fitted size, kept while the text, its font and size and the rectangle stay.
+    struct Fit {
+        Key key;
+        float height = 0;
+        float minPixelSize = 0;
+        float pixelSize = 0;
+    };
+    Fit fit_;
     Key measuredWidthKey_;
     Key measuredHeightKey_;
     float preferredWidth_ = 0;

@@ -46,7 +46,8 @@ void RegisterUiComponents()
         .Field("fillMethod", &UIImage::fillMethod)
         .Field("fillOrigin", &UIImage::fillOrigin)
         .Field("fillAmount", &UIImage::fillAmount)
-        .Field("preserveAspect", &UIImage::preserveAspect);
+        .Field("preserveAspect", &UIImage::preserveAspect)
+        .Field("tintSprite", &UIImage::tintSprite);
     ComponentRegistry::Register<UIText>("UIText")
         .Field("enabled", &UIText::enabled)
         .Field("color", &UIText::color)
@@ -55,7 +56,9 @@ void RegisterUiComponents()
         .Field("font", &UIText::font)
         .Field("fontSize", &UIText::fontSize)
         .Field("alignment", &UIText::alignment)
-        .Field("wrap", &UIText::wrap);
+        .Field("wrap", &UIText::wrap)
+        .Field("shrinkToFit", &UIText::shrinkToFit)
+        .Field("minFontSize", &UIText::minFontSize);
     ComponentRegistry::Register<RectMask>("RectMask");
     RegisterLinear<HorizontalLayoutGroup>("HorizontalLayoutGroup");
     RegisterLinear<VerticalLayoutGroup>("VerticalLayoutGroup");
@@ -65,7 +68,8 @@ void RegisterUiComponents()
         .Field("cellSize", &GridLayoutGroup::cellSize)
         .Field("spacing", &GridLayoutGroup::spacing)
         .Field("constraint", &GridLayoutGroup::constraint)
-        .Field("constraintCount", &GridLayoutGroup::constraintCount);
+        .Field("constraintCount", &GridLayoutGroup::constraintCount)
+        .Field("fitCellsToWidth", &GridLayoutGroup::fitCellsToWidth);
     ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter")
         .Field("horizontalFit", &ContentSizeFitter::horizontalFit)
         .Field("verticalFit", &ContentSizeFitter::verticalFit);
@@ -76,7 +80,8 @@ void RegisterUiComponents()
         .Field("preferredHeight", &LayoutElement::preferredHeight)
         .Field("flexibleWidth", &LayoutElement::flexibleWidth)
         .Field("flexibleHeight", &LayoutElement::flexibleHeight)
-        .Field("priority", &LayoutElement::priority);
+        .Field("priority", &LayoutElement::priority)
+        .Field("ignoreLayout", &LayoutElement::ignoreLayout);
     ComponentRegistry::Register<InputField>("InputField")
         .Field("text", &InputField::text_)
         .Field("textComponent", &InputField::textComponent)

@@ -51,6 +51,12 @@ protected:
         test::SheetBytes sheet;
         sheet.Image(test::PngOf(8, 8)).U8(0x41).Sprite(0, 0, 8, 8, -4, -8).U8(1).Animation("walk", 10, { 0 });
         WriteFile(assets / "hero.spr", sheet.bytes);
+        WriteFile(assets / "with space.png", test::PngOf(3, 3));
+        WriteFile(assets / "\xc3\xbc{1}.png", test::PngOf(5, 5));
+        test::SheetBytes scaled;
+        scaled.Image(test::PngOf(8, 8)).U8(0x01).Sprite(0, 0, 8, 8, -4, -8).U8(1).Animation("walk", 10, { 0 });
+        scaledSheet = new std::vector<uint8_t>(scaled.bytes);
+        WriteFile(assets / "scaled.spr", scaled.bytes);
         auto cut = sheet.bytes;
         cut.resize(cut.size() - 3);
         WriteFile(assets / "cut.spr", cut);
@@ -68,6 +74,7 @@ protected:
         delete server;
         fs::remove_all(*root);
         delete root;
+        delete scaledSheet;
     }
 
     void SetUp() override
@@ -107,6 +114,8 @@ protected:
     static inline fs::path* root = nullptr;
     static inline test::NginxServer* server = nullptr;
     static inline bool haveSox = false;
+    // A sheet whose pixels per unit come from the scale setting.
+    static inline std::vector<uint8_t>* scaledSheet = nullptr;
 };
 
 TEST_F(LoaderTest, LoadsEachKindByItsEnding)
@@ -240,6 +249,50 @@ TEST_F(LoaderTest, NamesStartingWithHttpAreUsedAsTheyAre)
     EXPECT_TRUE(Loader::Get(name).GetTexture());
     EXPECT_EQ(server->WaitRequests("/norvash/ui/b.png", 1), 1);
     EXPECT_EQ(Loader::UrlOf("x/y.png"), "http://127.0.0.1:1/nowhere/x/y.png");
+}
+
+TEST_F(LoaderTest, BytesThatCannotStandInAUrlArePercentEncodedAndNothingElse)
+{
+    Loader::SetBaseUrl("http://h/n/");
+    const std::pair<std::string, std::string> cases[] = {
+        { "a b.png", "http://h/n/a%20b.png" },
+        { "q\"<>\\^`{|}.png", "http://h/n/q%22%3C%3E%5C%5E%60%7B%7C%7D.png" },
+        { "\x01\x1f\x7f.png", "http://h/n/%01%1F%7F.png" },
+        { "\xc3\xbc.png", "http://h/n/%C3%BC.png" },
+        // What works today makes the same URL: reserved and already escaped bytes stay.
+        { "ui/a-b_c.d~e!$&'()*+,;=:@[]%41.png?x=1#f", "http://h/n/ui/a-b_c.d~e!$&'()*+,;=:@[]%41.png?x=1#f" },
+        { "http://x/a b.png", "http://x/a%20b.png" },
+    };
+    for (const auto& [name, url] : cases)
+        EXPECT_EQ(Loader::UrlOf(name), url) << name;
+}
+
+TEST_F(LoaderTest, NamesWithSpacesAndNonAsciiLettersAreFetched)
+{
+    for (const std::string name : { "with space.png", "\xc3\xbc{1}.png" }) {
+        RunUntilDone(Load(name), 3);
+        ASSERT_TRUE(Loader::Get(name).GetTexture()) << name;
+    }
+    EXPECT_EQ(Loader::Get("with space.png").GetTexture()->Width(), 3);
+    EXPECT_EQ(Loader::Get("\xc3\xbc{1}.png").GetTexture()->Width(), 5);
+}
+
+TEST_F(LoaderTest, ASheetIsDecodedWithTheSettingsInForceWhenItsBytesArrive)
+{
+    const SpriteData::Settings before = SpriteData::Settings::Current();
+    auto load = Load("scaled.spr");
+    // An init message handled while the download is in flight.
+    SpriteData::scale = 40;
+    SpriteData::antialiasing = !before.antialiasing;
+    RunUntilDone(load);
+    auto sheet = Loader::Get("scaled.spr").GetSpriteData();
+    SpriteData::Settings now = SpriteData::Settings::Current();
+    SpriteData::scale = before.scale;
+    SpriteData::antialiasing = before.antialiasing;
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->sprites[0].pixelsPerUnit, SpriteData(*scaledSheet, now).sprites[0].pixelsPerUnit);
+    EXPECT_EQ(sheet->sprites[0].pixelsPerUnit, 40);
+    EXPECT_EQ(sheet->GetTexture()->Filter(), now.antialiasing ? FilterMode::Bilinear : FilterMode::Point);
 }
 
 TEST_F(LoaderTest, ClearByPrefixRemovesOnlyMatchingNamesAndTheyLoadAgain)

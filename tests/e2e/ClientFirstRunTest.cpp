@@ -1,4 +1,5 @@
 #include "tests/e2e/DemoServerProcess.h"
+#include "tests/e2e/Pixels.h"
 #include "tests/e2e/TestFolder.h"
 #include "tools/sprpack/PngImage.h"
 
@@ -18,25 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using sprpack::PngImage;
 using test::ClientBinary;
-
-struct Rgb {
-    int r, g, b;
-};
-
-bool Near(const uint8_t* p, Rgb c, int tolerance)
-{
-    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
-}
-
-// The share of the pixels in a box (x0, y0 inclusive, x1, y1 exclusive) that have colour c.
-double Share(const PngImage& img, int x0, int y0, int x1, int y1, Rgb c, int tolerance = 12)
-{
-    int hits = 0, all = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++all)
-            hits += Near(img.At(x, y), c, tolerance) ? 1 : 0;
-    return all ? static_cast<double>(hits) / all : 0;
-}
 
 int Connect(uint16_t port)
 {
@@ -84,10 +66,10 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
                              "7.0 text hello from the client\n"
                              "7.5 key Return down\n7.6 key Return up\n"
                              "8.5 key Escape down\n8.6 key Escape up\n"
-                             // The size drop-down in the middle of the settings menu, then its
+                             // The size drop-down of the settings menu, then its
                              // second option in the list that opens below it.
-                             "9.5 down 540 960\n9.6 up 540 960\n"
-                             "10.5 down 540 1212\n10.6 up 540 1212\n"
+                             "9.5 down 540 690\n9.6 up 540 690\n"
+                             "10.5 down 540 940\n10.6 up 540 940\n"
                              "12.0 key Escape down\n12.1 key Escape up\n";
     auto shot = [&](const char* name) { return (folder / name).string(); };
     test::ChildProcess client(
@@ -119,30 +101,31 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
     // drop-down's caption and the Play button.
     PngImage login = PngImage::Read(folder / "login.png");
     ASSERT_EQ(login.width, 1080);
-    EXPECT_GT(Share(login, 100, 1440, 980, 1460, kMenu), 0.95);
+    EXPECT_GT(Share(login, 100, 1410, 980, 1430, kMenu), 0.95);
     EXPECT_GT(Share(login, 700, 800, 940, 900, kField), 0.95);
     EXPECT_GT(Share(login, 150, 1140, 270, 1240, kFox, 30), 0.15);
     EXPECT_GT(Share(login, 150, 1290, 400, 1320, kButton), 0.95);
 
-    // The lobby at scale 1: the avatar top left, the chat list with its two lines, and the
-    // three buttons along the bottom edge, each (1080 - 4 x 40) / 3 wide.
+    // The lobby over the world at scale 1: the avatar top left, the chat list under the top band
+    // with its two lines, and the three buttons along the bottom edge, each (1080 - 4 x 40) / 3
+    // wide.
     PngImage lobby = PngImage::Read(folder / "lobby.png");
     EXPECT_GT(Share(lobby, 54, 60, 154, 160, kFox, 30), 0.3);
-    EXPECT_GT(Share(lobby, 600, 500, 1000, 900, kField), 0.95); // below the lines
+    EXPECT_GT(Share(lobby, 600, 390, 1000, 440, kField), 0.95); // below the lines
     EXPECT_GT(Share(lobby, 60, 230, 500, 360, { 0xf1, 0xf5, 0xf9 }, 40), 0.02); // the lines' text
     for (int left : { 40, 387, 733 })
         EXPECT_GT(Share(lobby, left + 10, 1750, left + 40, 1870, kButton), 0.95) << left;
 
-    // The settings menu over the lobby, with the size drop-down in its middle.
+    // The settings menu over the lobby, with the size drop-down at its top.
     PngImage settings = PngImage::Read(folder / "settings.png");
-    EXPECT_GT(Share(settings, 200, 910, 400, 1010, kField), 0.9);
+    EXPECT_GT(Share(settings, 500, 640, 800, 740, kField), 0.9);
 
     // At scale 2 everything is twice as large: the avatar reaches further, the Menu button is
     // twice as tall and starts 2 x 20 from the edge.
     PngImage large = PngImage::Read(folder / "large.png");
     EXPECT_GT(Share(large, 130, 150, 210, 230, kFox, 30), 0.2);
-    EXPECT_GT(Share(large, 50, 1610, 330, 1650, kButton), 0.95);
-    EXPECT_LT(Share(lobby, 50, 1610, 330, 1650, kButton), 0.05);
+    EXPECT_GT(Share(large, 50, 1660, 330, 1700, kButton), 0.95);
+    EXPECT_LT(Share(lobby, 50, 1660, 330, 1700, kButton), 0.05);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "assets/Loader.h"
 #include "assets/SpriteData.h"
+#include "engine/audio/Microphone.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -83,14 +84,12 @@ TEST_F(GuiKindsTest, APressThatBecomesADragOfItsListIsNoHold)
 TEST_F(GuiKindsTest, MicButtonReportsNeitherClickNorHold)
 {
     Send("Mic", Map({ { "type", "Button" } }));
-    int started = 0;
-    ButtonNode::startRecording = [&](ButtonNode&) { ++started; };
     Click(*Find("Mic"));
     Press(*Find("Mic"));
+    EXPECT_TRUE(Microphone::IsRecording()) << "the press starts a recording";
     HoldFor(1.2);
     Release(*Find("Mic"));
-    ButtonNode::startRecording = nullptr;
-    EXPECT_EQ(started, 2);
+    EXPECT_FALSE(Microphone::IsRecording());
     EXPECT_TRUE(Reports().empty());
 }
 
@@ -134,7 +133,7 @@ TEST_F(GuiKindsTest, NumberStepsAndClampsToItsBounds)
 TEST_F(GuiKindsTest, InputTakesTextPlaceholderHideAndFocus)
 {
     Send("in", Map({ { "type", "Input" }, { "placeholder", "Name" }, { "text", "bob" } }));
-    auto* field = Find("in")->GetComponent<InputField>();
+    auto* field = Find("in")->GetComponentInChildren<InputField>();
     EXPECT_EQ(field->placeholder->text, "Name");
     EXPECT_EQ(field->Text(), "bob");
     Send("in.hide", Value());
@@ -155,11 +154,11 @@ TEST_F(GuiKindsTest, TextAndColourOnLabels)
     Send("t", Map({ { "type", "Text" }, { "text", 1.5f }, { "color", "#ff0000" } }));
     auto* label = Find("t")->GetComponent<UIText>();
     EXPECT_EQ(label->text, "1.5");
-    EXPECT_EQ(label->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(label->color, (Color { 1, 0, 0, 1 }));
     Send("t.color", Value("not a colour"));
-    EXPECT_EQ(label->color, Color(1, 0, 0, 1));
+    EXPECT_EQ(label->color, (Color { 1, 0, 0, 1 }));
     Send("t.color", Value("#0f08"));
-    EXPECT_EQ(label->color, Color(0, 1, 0, 0x88 / 255.0f));
+    EXPECT_EQ(label->color, (Color { 0, 1, 0, 0x88 / 255.0f }));
 }
 
 TEST_F(GuiKindsTest, DropdownSpeaksOfOptionsByKey)
@@ -206,9 +205,9 @@ TEST_F(GuiKindsTest, ImageDropdownCaptionFollowsThePictureOfTheSelection)
     auto* dropdown = Find("d")->GetComponent<Dropdown>();
     auto* caption = dropdown->captionImage.Get();
     ASSERT_NE(caption, nullptr);
-    EXPECT_EQ(dropdown->options[1].image.rect, RectF(0, 0, 2, 2)) << "the placeholder until the picture arrives";
+    EXPECT_EQ(dropdown->options[1].image.rect, (RectF { 0, 0, 2, 2 })) << "the placeholder until the picture arrives";
     RunSeconds(0.3);
-    EXPECT_EQ(dropdown->options[1].image.rect, RectF(0, 0, 16, 8));
+    EXPECT_EQ(dropdown->options[1].image.rect, (RectF { 0, 0, 16, 8 }));
     EXPECT_EQ(caption->sprite, dropdown->options[1].image);
     EXPECT_TRUE(LoggedPrefix("DROPDOWN LOADED "));
     EXPECT_TRUE(Reports().empty());
@@ -223,7 +222,7 @@ TEST_F(GuiKindsTest, PicturesOfReplacedOptionsDoNotLandOnTheNewOnes)
     RunSeconds(0.3);
     auto* dropdown = Find("d")->GetComponent<Dropdown>();
     ASSERT_EQ(dropdown->options.size(), 1u);
-    EXPECT_EQ(dropdown->options[0].image.rect, RectF(0, 0, 2, 2)) << "still the placeholder";
+    EXPECT_EQ(dropdown->options[0].image.rect, (RectF { 0, 0, 2, 2 })) << "still the placeholder";
 }
 
 TEST_F(GuiKindsTest, ProgressFillsByPercentWithinBounds)
@@ -242,7 +241,7 @@ TEST_F(GuiKindsTest, ProgressFillsByPercentWithinBounds)
     Loader::cache["bar.png"] = Asset(Picture(10, 2));
     Send("p.bar", Value("bar.png"));
     RunSeconds(0.2);
-    EXPECT_EQ(fill->sprite.rect, RectF(0, 0, 10, 2));
+    EXPECT_EQ(fill->sprite.rect, (RectF { 0, 0, 10, 2 }));
 }
 
 TEST_F(GuiKindsTest, MenuShowsBackAndReportsBackAndClose)
@@ -305,7 +304,7 @@ TEST_F(GuiKindsTest, ImageSetterSizesThePictureByTheSpriteScale)
 TEST_F(GuiKindsTest, FitterFollowsItsSourceUpToTheServersMaximum)
 {
     Send("f", Map({ { "type", "Fit" } }));
-    SceneObject& content = *Find("f")->FindChild("Content");
+    SceneObject& content = *Find("f")->FindPath("Viewport/Content");
     content.GetRect().sizeDelta.y = 200;
     RunFrames(1);
     EXPECT_FLOAT_EQ(Find("f")->GetRect().sizeDelta.y, 264) << "200 + expandHeight";

@@ -30,7 +30,7 @@ protected:
     std::vector<std::string> ChildNames(const std::string& path)
     {
         std::vector<std::string> names;
-        for (const auto& c : Find(path)->Children())
+        for (const auto& c : Find(path)->GetComponent<GUINode>()->contentNode->Children())
             names.push_back(c->Name());
         return names;
     }
@@ -49,11 +49,11 @@ TEST_F(GuiTreeTest, PositionAndSizeTakeFloatsAndMeasureNonPositiveSizesFromThePa
     } cases[] = {
         { "x", 5, &Rect::anchoredPosition, true, 5 },
         { "y", -7.5f, &Rect::anchoredPosition, false, -7.5f },
-        { "width", 0, &Rect::sizeDelta, true, 600 },
-        { "width", -20, &Rect::sizeDelta, true, 580 },
+        { "width", 0, &Rect::sizeDelta, true, 440 },
+        { "width", -20, &Rect::sizeDelta, true, 420 },
         { "width", 20, &Rect::sizeDelta, true, 20 },
-        { "height", 0, &Rect::sizeDelta, false, 400 },
-        { "height", -20, &Rect::sizeDelta, false, 380 },
+        { "height", 0, &Rect::sizeDelta, false, 300 },
+        { "height", -20, &Rect::sizeDelta, false, 280 },
         { "height", 20, &Rect::sizeDelta, false, 20 },
     };
     for (const Case& c : cases) {
@@ -215,12 +215,12 @@ TEST_F(GuiTreeTest, PicturesLoadIntoTheValueImage)
     Loader::cache["sheet.spr"] = Asset(sheet);
 
     MakePanel();
-    auto* image = Find("p")->GetComponent<UIImage>();
+    auto* image = Find("p")->GetComponent<GUINode>()->valueNode->GetComponent<UIImage>();
     Send("p.image", Value("pic.png"));
     EXPECT_FALSE(image->sprite) << "the picture applies some frames later";
     RunSeconds(0.2);
     ASSERT_TRUE(image->sprite);
-    EXPECT_EQ(image->sprite.rect, RectF(0, 0, 64, 32));
+    EXPECT_EQ(image->sprite.rect, (RectF { 0, 0, 64, 32 }));
     EXPECT_EQ(image->sprite.pivot, Vec2(0.5f, 0.5f));
 
     Send("p.image", Value("sheet.spr:3"));
@@ -271,9 +271,9 @@ TEST_P(GuiErrorTest, EndsTheLink)
 {
     for (const auto& [path, value] : GetParam().setup)
         Send(path, value);
-    // A panel holds its children itself; one of them carries no node.
+    // One of the panel's children carries no node.
     if (std::string(GetParam().name) == "PathIntoAPlainObject")
-        Find("p")->AddChild("plain").GetRect();
+        Find("p")->GetComponent<GUINode>()->contentNode->AddChild("plain").GetRect();
     ASSERT_FALSE(LoggedPrefix("error: ")) << "the setup is sound";
     if (GetParam().value.IsNull())
         SendPath(GetParam().path);

@@ -47,7 +47,7 @@ TEST_F(LoginScreenTest, UserFillsInTheServersFormAndSignsIn)
     Key(KeyCode::Return);
     Click(*Find("login.pass"));
     Type("s3cret");
-    EXPECT_EQ(Find("login.pass")->GetComponent<InputField>()->DisplayText(), "******");
+    EXPECT_EQ(Find("login.pass")->GetComponentInChildren<InputField>()->DisplayText(), "******");
     Key(KeyCode::Return);
     Click(*Find("login.age")->FindChild("Plus"));
     Click(*Find("login.server"));

@@ -59,7 +59,7 @@ TEST_F(PictureDownloadTest, ADownloadOutlivesTheDropDownThatAskedForIt)
     RunSeconds(0.3);
     auto* image = Find("i")->GetComponent<UIImage>();
     ASSERT_TRUE(image->sprite) << "a later user gets the cached picture";
-    EXPECT_EQ(image->sprite.rect, RectF(0, 0, 24, 12));
+    EXPECT_EQ(image->sprite.rect, (RectF { 0, 0, 24, 12 }));
     EXPECT_EQ(server->Requests("/pic.png"), 1) << "fetched once";
 }
 

@@ -18,15 +18,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <tuple>
 
 namespace norvash {
 namespace {
 
-// Every template drawn as the client draws it, headless at 1080 x 1920 with the canvas scale 1.
-// Each case builds a small screen of one widget from gui messages; the test checks that the
-// widget draws something other than the background, and, when NORVASH_GUI_SHOTS names a
-// folder, writes the widget's part of the screen there (the catalogue's pictures).
+// Every template drawn as the client draws it, headless with the canvas scale 1, on a phone's
+// 1080 x 1920 screen and in the desktop's 540 x 960 window. Each case builds a small screen of
+// one widget from gui messages; the test checks that the widget draws something other than the
+// background, and, when NORVASH_GUI_SHOTS names a folder, writes the widget's part of the
+// screen there (the catalogue's pictures; those of the window go to its folder "540x960").
 class TemplateShotsTest;
 
 struct Shot {
@@ -54,7 +57,12 @@ std::shared_ptr<Texture> Gradient(int w, int h, uint8_t r, uint8_t g, uint8_t b)
     return Texture::FromPixels(w, h, std::move(rgba));
 }
 
-class TemplateShotsTest : public test::GuiFixture, public ::testing::WithParamInterface<Shot> {
+struct ScreenSize {
+    const char* name;
+    Vec2 pixels;
+};
+
+class TemplateShotsTest : public test::GuiFixture, public ::testing::WithParamInterface<std::tuple<Shot, ScreenSize>> {
 public:
     // For the cases' builders.
     using GuiFixture::CanvasObject;
@@ -83,7 +91,11 @@ protected:
 
 TEST_P(TemplateShotsTest, DrawsTheWidget)
 {
-    const Shot& shot = GetParam();
+    const Shot& shot = std::get<0>(GetParam());
+    const ScreenSize& size = std::get<1>(GetParam());
+    // The screen the server lays its messages out on, before the first of them.
+    Main::instance->canvas->SetScreenSize(size.pixels);
+    Input::SetScreenSize(size.pixels);
     shot.build(*this);
     RunSeconds(0.3); // pictures arrive, fitters and stacks settle
     SceneObject* node = Find(shot.node);
@@ -92,6 +104,7 @@ TEST_P(TemplateShotsTest, DrawsTheWidget)
 
     PlatformOptions options;
     options.headless = true;
+    options.screenSize = size.pixels;
     std::string error;
     auto platform = SdlPlatform::Create(options, error);
     ASSERT_TRUE(platform) << error;
@@ -132,8 +145,13 @@ TEST_P(TemplateShotsTest, DrawsTheWidget)
             drawn += std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24;
         }
     EXPECT_GT(drawn, (x1 - x0) * (y1 - y0) / 50) << "the widget draws";
-    if (const char* folder = std::getenv("NORVASH_GUI_SHOTS"))
-        crop.Write(std::filesystem::path(folder) / (std::string(shot.name) + ".png"));
+    if (const char* folder = std::getenv("NORVASH_GUI_SHOTS")) {
+        std::filesystem::path to(folder);
+        if (size.pixels.x < 1080)
+            to /= size.name;
+        std::filesystem::create_directories(to);
+        crop.Write(to / (std::string(shot.name) + ".png"));
+    }
 }
 
 using F = TemplateShotsTest;
@@ -148,8 +166,8 @@ const Shot kShots[] = {
             f.Send("p",
                 M({ { "type", "Panel" },
                     { "t",
-                        M({ { "type", "Text" }, { "text", "A panel holds its children where they say" },
-                            { "width", 520.0f }, { "align", "lt" }, { "x", 40.0f }, { "y", -40.0f } }) },
+                        M({ { "type", "Text" }, { "text", "Where they say" }, { "width", 360.0f }, { "align", "lt" },
+                            { "x", 40.0f }, { "y", -40.0f } }) },
                     { "b",
                         M({ { "type", "Button" }, { "text", "OK" }, { "width", 240.0f }, { "align", "rb" },
                             { "x", -40.0f }, { "y", 40.0f } }) } }));
@@ -176,8 +194,7 @@ const Shot kShots[] = {
             ValueMap grid { { "type", "Grid" } };
             const char* pics[] = { "sun.png", "sea.png", "leaf.png", "sea.png", "leaf.png", "sun.png" };
             for (int i = 0; i < 6; ++i)
-                grid.Put("i" + std::to_string(i),
-                    M({ { "type", "Panel" }, { "pic", M({ { "type", "Image" }, { "image", pics[i] } }) } }));
+                grid.Put("i" + std::to_string(i), M({ { "type", "Image" }, { "image", pics[i] } }));
             f.Send("g", grid);
         },
         "g" },
@@ -190,7 +207,7 @@ const Shot kShots[] = {
         "t" },
     { "Button",
         [](F& f) {
-            f.Send("b", M({ { "type", "Button" }, { "text", "Play" } }));
+            f.Send("b", M({ { "type", "Button" }, { "text", "Play" }, { "image", "sun.png" } }));
         },
         "b" },
     { "Input",
@@ -300,8 +317,11 @@ const Shot kShots[] = {
         "label" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Flat, TemplateShotsTest, ::testing::ValuesIn(kShots),
-    [](const auto& info) { return std::string(info.param.name); });
+const ScreenSize kScreens[] = { { "1080x1920", { 1080, 1920 } }, { "540x960", { 540, 960 } } };
+
+INSTANTIATE_TEST_SUITE_P(Flat, TemplateShotsTest,
+    ::testing::Combine(::testing::ValuesIn(kShots), ::testing::ValuesIn(kScreens)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 } // namespace
 } // namespace norvash

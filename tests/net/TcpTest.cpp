@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <numeric>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -356,20 +357,39 @@ TEST_F(TcpTest, RefusedConnectReportsLossFromTheConstructor)
     EXPECT_EQ(events.size(), 1u);
 }
 
-TEST_F(TcpTest, UnansweredConnectGivesUpAfterTheTimeout)
+TEST_F(TcpTest, UnansweredConnectWaitsForNobodyAndGivesUpAfterTheTimeout)
 {
     server = std::make_unique<test::LoopbackServer>(test::LoopbackServer::Options { .backlog = 0 });
     // One connection fills the accept queue; the system drops the next one's handshake.
     TCP::Connection filler("127.0.0.1", server->Port(), nullptr);
     ASSERT_TRUE(filler.IsConnected());
-    TCP::Connection::connectTimeout = 200ms;
+    TCP::Connection::connectTimeout = 300ms;
     auto start = std::chrono::steady_clock::now();
     conn = TCP::CreateConnection("127.0.0.1", server->Port(), Recorder());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "the connect does not hold up the frame";
+    EXPECT_TRUE(conn->IsConnecting());
+    EXPECT_TRUE(events.empty());
+    // The init message waits in the queue while the connect goes on; no update waits.
+    conn->Send(OutPacket(PacketType::init));
+    int updates = 0;
+    while (events.empty() && std::chrono::steady_clock::now() - start < 5s) {
+        auto before = std::chrono::steady_clock::now();
+        TCP::Update();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
+        if (events.empty())
+            EXPECT_EQ(conn->GetResend().size(), 1u);
+        ++updates;
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+    EXPECT_GT(updates, 10);
     EXPECT_EQ(events, (std::vector { Lost() }));
     EXPECT_FALSE(conn->IsConnected());
+    EXPECT_FALSE(conn->IsConnecting());
     EXPECT_TRUE(
-        LoggedPrefix("error: Connect to 127.0.0.1:" + std::to_string(server->Port()) + ": no answer within 200 ms"));
+        LoggedPrefix("error: Connect to 127.0.0.1:" + std::to_string(server->Port()) + ": no answer within 300 ms"));
+    TCP::Update();
+    EXPECT_EQ(events.size(), 1u) << "reported once";
 }
 
 TEST_F(TcpTest, BadHostsAndPortsRaiseAndRegisterNothing)

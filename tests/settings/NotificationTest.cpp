@@ -108,10 +108,11 @@ public:
     explicit CountingDisplay(std::vector<std::string>& shown)
         : shown_(shown)
     { }
-    bool Show(const NotificationChannel& channel, const std::string& title, const std::string&) override
+    std::optional<std::string> Show(
+        const NotificationChannel& channel, const std::string& title, const std::string&) override
     {
         shown_.push_back(channel.name + ": " + title);
-        return true;
+        return std::nullopt;
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -132,6 +133,40 @@ TEST_F(PropsImplApplyTest, EveryChangeAppliesAllThreeEvenARefusedOne)
     EXPECT_EQ(canvas->scaleFactor, 2.0f);
     EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(1920, 2));
     EXPECT_EQ(device.orientations, std::vector<ScreenOrientation> { ScreenOrientation::AutoRotation });
+}
+
+// A device that turns its screen as a desktop window does: portrait and landscape swap the
+// sides when the window is the other way round.
+class TurningDevice : public test::RecordingDevicePlatform {
+public:
+    void ApplyOrientation(ScreenOrientation orientation) override
+    {
+        RecordingDevicePlatform::ApplyOrientation(orientation);
+        Vec2 size = Screen::Size();
+        bool portrait = orientation == ScreenOrientation::Portrait;
+        if (orientation != ScreenOrientation::AutoRotation && (size.x > size.y) == portrait)
+            Screen::SetSize({ size.y, size.x });
+    }
+};
+
+TEST_F(PropsImplApplyTest, FieldOfViewFollowsTheScreenAfterTheOrientationAndEveryResize)
+{
+    TurningDevice turning;
+    DeviceInfo::SetPlatform(&turning);
+    PropsImpl::Init();
+    EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(1920, 1));
+    PropsImpl::Set("orientation", int32_t { 2 });
+    ASSERT_EQ(Screen::Height(), 1080);
+    EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(1080, 1)) << "the height after turning";
+
+    PropsImpl::Set("camera", int32_t { 2 });
+    const int heights[] = { 600, 601, 2000 };
+    for (int height : heights) {
+        Screen::SetSize({ 800, static_cast<float>(height) }); // the window resized by the user
+        RunFrames(1);
+        EXPECT_FLOAT_EQ(camera->fieldOfView, PropsImpl::FieldOfView(height, 2)) << height;
+    }
+    DeviceInfo::SetPlatform(&device);
 }
 
 TEST_F(PropsImplApplyTest, GoneCanvasAndCameraAreSkipped)

@@ -7,6 +7,7 @@
 #include "settings/PropsImpl.h"
 #include "tests/engine/services/RecordingDevicePlatform.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 #include <set>
@@ -61,6 +62,11 @@ protected:
     }
 
     TempFolder folder;
+    // The device's languages decide: none of the variables that would come first is set.
+    ScopedEnv language { "LANGUAGE", nullptr };
+    ScopedEnv lcAll { "LC_ALL", nullptr };
+    ScopedEnv lcMessages { "LC_MESSAGES", nullptr };
+    ScopedEnv lang { "LANG", nullptr };
     RecordingDevicePlatform device;
 };
 

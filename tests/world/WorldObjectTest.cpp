@@ -287,11 +287,11 @@ TEST_F(WorldObjectTest, TheLabelShowsTextLifeAndIcon)
         RunFrames(1);
     ASSERT_TRUE(icon->sprite);
     EXPECT_TRUE(icon->enabled);
-    EXPECT_EQ(icon->sprite.rect, RectF(0, 0, 20, 10));
+    EXPECT_EQ(icon->sprite.rect, (RectF { 0, 0, 20, 10 }));
     SetObject(1, { { "icon", "hero.spr:2" } });
     for (int i = 0; i < 200 && icon->sprite.rect.width != 16; ++i)
         RunFrames(1);
-    EXPECT_EQ(icon->sprite.rect, RectF(32, 0, 16, 32));
+    EXPECT_EQ(icon->sprite.rect, (RectF { 32, 0, 16, 32 }));
 
     // Nothing of the panel takes the pointer, and it lies behind every GUI node.
     std::vector<Graphic*> graphics;
@@ -548,7 +548,7 @@ TEST_F(WorldObjectTest, AbsoluteAssetNamesLoadWholeWithOrWithoutAFrame)
     UIImage* icon = Obj(1)->GetObjectText<UIImage>();
     for (int i = 0; i < 100 && !icon->sprite; ++i)
         RunFrames(1);
-    EXPECT_EQ(icon->sprite.rect, RectF(16, 0, 16, 32));
+    EXPECT_EQ(icon->sprite.rect, (RectF { 16, 0, 16, 32 }));
 
     Send("pic", Map({ { "type", "Image" }, { "image", origin + "/pic.png" } }));
     UIImage* picture = Find("pic")->GetComponentInChildren<UIImage>();
@@ -563,7 +563,7 @@ TEST_F(WorldObjectTest, AbsoluteAssetNamesLoadWholeWithOrWithoutAFrame)
     for (int i = 0; i < 100 && !(frame && frame->sprite); ++i)
         RunFrames(1);
     ASSERT_TRUE(frame && frame->sprite) << "a GUI picture from a sheet by its absolute name";
-    EXPECT_EQ(frame->sprite.rect, RectF(48, 0, 16, 32));
+    EXPECT_EQ(frame->sprite.rect, (RectF { 48, 0, 16, 32 }));
 }
 
 // Reconnect and the lost link

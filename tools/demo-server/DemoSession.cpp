@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -65,16 +66,58 @@ std::string LineKey(uint32_t seq)
     return "lobby.chat.m" + std::to_string(seq);
 }
 
+std::string F(float v)
+{
+    return Value(v).ToString();
+}
+
+// The lobby's GUI over the world, in canvas units: a band along the top with the avatar, the
+// title and the status line, the chat list under it, and rows along the bottom edge: the
+// buttons, the round's bar, the bet (with the "Mic" button beside it where there is room) and
+// the chat input. Bottom rows are given by the distance of their lower edge from the bottom of
+// the screen. The heights are those of the templates (140 for inputs, numbers and buttons, 72
+// for bars, 64 for a line of text, 492 the width of a number).
+struct Layout {
+    static constexpr float avatarSize = 128, field = 140, bar = 72, line = 64, gap = 16, number = 492;
+    float W, H, m;
+    float band, chatHeight, buttonsY, roundY, betY, sayY, micWidth;
+    bool micBesideBet;
+
+    Layout(float width, float height, float margin)
+        : W(width)
+        , H(height)
+        , m(margin)
+    {
+        band = 2 * m + avatarSize;
+        chatHeight = std::clamp(H * 0.12f, 120.0f, 280.0f);
+        buttonsY = m;
+        roundY = buttonsY + field + gap;
+        betY = roundY + bar + gap;
+        sayY = betY + field + gap;
+        micBesideBet = W - 3 * m - number >= 180;
+        micWidth = micBesideBet ? std::min(W - 3 * m - number, 360.0f) : 180.0f;
+    }
+    // The top of the open part of the screen, and its bottom, from the top edge.
+    float OpenTop() const { return band + gap + chatHeight + gap; }
+    float OpenBottom() const { return H - (sayY + field + gap); }
+    // The anchored y of a node hung from the band's top edge whose lower edge lies bottom
+    // above the screen's bottom edge.
+    float FromBottom(float bottom, float height) const { return -(H - bottom - height); }
+};
+
 } // namespace
 
-DemoSession::DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby)
+DemoSession::DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby, World& world)
     : id(id)
     , link(link)
     , lobby(lobby)
+    , world(world)
 { }
 
 DemoSession::~DemoSession()
 {
+    // The link is going: the others' worlds lose this player, its own client is not told.
+    world.Leave(*this, false);
     if (lobby.Has(*this)) {
         lobby.Leave(*this);
         lobby.Say(name + " left.");
@@ -103,7 +146,13 @@ void DemoSession::OnPacket(InPacket& packet)
         OnKey(packet);
         break;
     case PacketType::mic:
-        ServerLog::Info("Mic " + std::to_string(id) + " " + std::to_string(packet.Available()) + " samples");
+        OnMic(packet);
+        break;
+    case PacketType::click:
+        OnClick(packet);
+        break;
+    case PacketType::setCamera:
+        OnCameraReport(packet);
         break;
     default:
         ServerLog::Info("Ignored " + std::to_string(id) + " type " + std::to_string(packet.GetType()) + " "
@@ -121,11 +170,14 @@ void DemoSession::OnInit(InPacket& packet)
     screenWidth = std::max(IntOr(init, "width", 1080), 1);
     screenHeight = std::max(IntOr(init, "height", 1920), 1);
     canvas = IntOr(init, "canvas", 1);
+    cameraZoom = std::max(IntOr(init, "camera", 1), 1);
+    sounds = std::clamp(IntOr(init, "sounds", 100), 0, 100);
 
     // Sprites at their pixel size, smoothed.
     link.Send(ServerPackets::Init(16.0f, true));
     link.Send(ServerPackets::WatchKey("Return", true));
     link.Send(ServerPackets::WatchKey("Escape", true));
+    link.Send(ServerPackets::ObjectVolume(static_cast<uint8_t>(sounds)));
     if (canvas != 1 && !ScaleFits(canvas)) {
         // A scale chosen on a larger screen: back to one that this screen can show.
         canvas = 1;
@@ -169,8 +221,59 @@ void DemoSession::OnKeyDown(const std::string& key)
             playOnName = true;
         else
             TryPlay();
-    } else if (key == "Escape" && screen == Screen::Lobby)
-        settingsOpen ? CloseSettings() : ShowSettings();
+    } else if (key == "Escape" && screen == Screen::Lobby) {
+        // Escape closes what is open on top first.
+        if (cardOpen || emotesOpen) {
+            CloseMenu(cardOpen, "card");
+            CloseMenu(emotesOpen, "emotes");
+        } else
+            settingsOpen ? CloseSettings() : ShowSettings();
+    }
+}
+
+void DemoSession::OnClick(InPacket& packet)
+{
+    ByteReader& reader = packet.GetReader();
+    bool isLong = reader.ReadByte() != 0;
+    uint32_t objectId = reader.ReadUInt32();
+    float x = reader.ReadFloat();
+    float y = reader.ReadFloat();
+    ServerLog::Info("Click " + std::to_string(id) + " " + (isLong ? "1 " : "0 ") + std::to_string(objectId) + " " + F(x)
+        + " " + F(y));
+    if (screen != Screen::Lobby || !std::isfinite(x) || !std::isfinite(y))
+        return;
+    // The client's selection is sticky: after a click on an avatar, a click on the ground still
+    // carries the avatar's id. What was clicked is what stands at the click's world point.
+    DemoSession* hit = world.AvatarAt(x, y);
+    if (hit == this && isLong) {
+        ShowEmotes();
+    } else if (hit) {
+        ShowCard(*hit);
+    } else if (!isLong) {
+        CloseMenu(cardOpen, "card");
+        CloseMenu(emotesOpen, "emotes");
+        world.Walk(*this, x, y);
+    }
+}
+
+void DemoSession::OnCameraReport(InPacket& packet)
+{
+    ByteReader& reader = packet.GetReader();
+    float x = reader.ReadFloat();
+    float y = reader.ReadFloat();
+    // The client reports its camera at every release: while the avatar walks the world moves
+    // the camera itself, and the report is not the user's panning.
+    bool kept = screen == Screen::Lobby && std::isfinite(x) && std::isfinite(y) && world.OnCamera(*this, x, y);
+    ServerLog::Info("Camera " + std::to_string(id) + " " + F(x) + " " + F(y) + (kept ? "" : " ignored"));
+}
+
+void DemoSession::OnMic(InPacket& packet)
+{
+    size_t n = packet.Available();
+    auto samples = packet.GetReader().ReadBytes(n);
+    size_t relayed = screen == Screen::Lobby && n > 0 ? world.RelayMic(*this, samples) : 0;
+    ServerLog::Info(
+        "Mic " + std::to_string(id) + " " + std::to_string(n) + " samples relayed to " + std::to_string(relayed));
 }
 
 void DemoSession::OnReport(const std::string& path, const Value& value)
@@ -215,19 +318,38 @@ void DemoSession::OnReport(const std::string& path, const Value& value)
     } else if (path == "lobby.wave.ok") {
         ShowStatus(T(Text::WaveHint));
     } else if (path == "lobby.wave.long") {
+        world.PlayEmote(*this, World::Emote::Wave);
         lobby.Say(name + " waves at everyone.");
     } else if (path == "lobby.leave.ok") {
         LeaveLobby();
         ShowLogin();
+    } else if (path == "emotes.wave.ok" || path == "emotes.dance.ok") {
+        bool wave = path == "emotes.wave.ok";
+        CloseMenu(emotesOpen, "emotes");
+        world.PlayEmote(*this, wave ? World::Emote::Wave : World::Emote::Dance);
+        lobby.Say(name + (wave ? " waves at everyone." : " dances."));
+    } else if (path == "emotes.close" || path == "emotes.back") {
+        CloseMenu(emotesOpen, "emotes");
+    } else if (path == "card.close" || path == "card.back") {
+        CloseMenu(cardOpen, "card");
+    } else if (path == "settings.sounds.sel") {
+        auto v = ParseInt(value.ToString());
+        if (!v || *v < 0 || *v > 100)
+            return;
+        sounds = *v;
+        link.Send(ServerPackets::ObjectVolume(static_cast<uint8_t>(sounds)));
+        link.Send(ServerPackets::Pref("sounds", sounds));
     } else if (path == "settings.scale.sel") {
         auto v = ParseInt(value.ToString());
         if (!v || !ScaleFits(*v))
             return;
         canvas = *v;
         link.Send(ServerPackets::Pref("canvas", canvas));
-        // The canvas is measured anew in the client's units: lay both screens out again.
+        // The canvas is measured anew in the client's units: lay both screens out again, and
+        // put the avatar back in the open part of the screen.
         ShowLobby();
         ShowSettings();
+        world.UpdateCamera(*this);
     } else if (path == "settings.back" || path == "settings.close") {
         CloseSettings();
     }
@@ -272,6 +394,7 @@ void DemoSession::TryPlay()
     screen = Screen::Lobby;
     ShowLobby();
     lobby.Join(*this);
+    world.Join(*this);
     lobby.Say(name + " joined.");
 }
 
@@ -287,57 +410,61 @@ float DemoSession::Margin() const
     return Width() < 800 ? 20.0f : 40.0f;
 }
 
-// The lobby is laid out for the client's screen in canvas units: a header with the avatar and
-// the title, the chat list taking what room is left, and below it, from the bottom up, the
-// buttons, a status line, the bet, the round's bar and the chat input. The heights are those
-// of the templates (140 for inputs, numbers and buttons, 72 for bars, 64 for a line of text).
+// The lobby's GUI lies over the world: see Layout. Its top node is the band along the top,
+// tinted see-through, and every other node hangs from it, placed by its distance from the top
+// edge, so that no GUI covers the middle of the screen and presses there reach the world.
 void DemoSession::ShowLobby()
 {
-    const float W = Width(), H = Height(), m = Margin();
-    const float avatarSize = 128.0f, field = 140.0f, bar = 72.0f, line = 64.0f, gap = 16.0f;
+    const Layout L(Width(), Height(), Margin());
+    const float m = L.m, W = L.W;
     const float buttonWidth = (W - 4 * m) / 3;
-    const float statusY = m + field + gap;
-    const float betY = statusY + line + gap;
-    const float roundY = betY + field + gap;
-    const float sayY = roundY + bar + gap;
-    const float chatTop = 2 * m + avatarSize;
-    const float chatHeight = std::max(H - chatTop - (sayY + field + gap), 120.0f);
+    const float textWidth = W - 3 * m - Layout::avatarSize;
+    const float sayWidth = L.micBesideBet ? W - 2 * m : W - 3 * m - L.micWidth;
+    const float micY = L.micBesideBet ? L.betY : L.sayY;
 
     ValueMap panel {
         { "type", "Panel" },
-        { "align", "lt" },
+        { "align", "t" },
         { "width", 0.0f },
-        { "height", 0.0f },
-        { "image", "lobby.png" },
+        { "height", L.band },
+        { "image", "hud.png" },
         { "me",
             ValueMap {
                 { "type", "Image" }, { "align", "lt" }, { "x", m }, { "y", -m }, { "image", AvatarPicture(avatar) } } },
         { "title",
-            ValueMap { { "type", "Text" }, { "align", "lt" }, { "x", 2 * m + avatarSize }, { "y", -(m + 32.0f) },
-                { "width", W - 3 * m - avatarSize } } },
-        { "chat",
-            ValueMap { { "type", "List" }, { "align", "t" }, { "y", -chatTop }, { "width", -2 * m },
-                { "height", chatHeight } } },
-        { "say",
-            ValueMap { { "type", "Input" }, { "align", "b" }, { "y", sayY }, { "width", -2 * m },
-                { "placeholder", T(Text::SayPlaceholder) }, { "focus", 1 } } },
-        { "round",
-            ValueMap { { "type", "Progress" }, { "align", "b" }, { "y", roundY }, { "width", -2 * m },
-                { "image", "bar-back.png" }, { "bar", "bar-fill.png" }, { "value", lobby.RoundPercent() } } },
-        { "bet",
-            ValueMap { { "type", "Number" }, { "align", "b" }, { "y", betY }, { "min", "1" }, { "max", "100" },
-                { "text", std::to_string(bet) } } },
+            ValueMap { { "type", "Text" }, { "align", "lt" }, { "x", 2 * m + Layout::avatarSize }, { "y", -m },
+                { "width", textWidth } } },
         { "status",
-            ValueMap { { "type", "Text" }, { "align", "b" }, { "y", statusY }, { "width", -2 * m },
-                { "text", T(Text::BetSet) + " " + std::to_string(bet) } } },
+            ValueMap { { "type", "Text" }, { "align", "lt" }, { "x", 2 * m + Layout::avatarSize },
+                { "y", -(m + Layout::line) }, { "width", textWidth }, { "text", T(Text::WalkHint) } } },
+        { "chat",
+            ValueMap { { "type", "List" }, { "align", "t" }, { "y", -(L.band + Layout::gap) }, { "width", -2 * m },
+                { "height", L.chatHeight } } },
+        { "say",
+            ValueMap { { "type", "Input" }, { "align", "lt" }, { "x", m }, { "y", L.FromBottom(L.sayY, Layout::field) },
+                { "width", sayWidth }, { "placeholder", T(Text::SayPlaceholder) }, { "focus", 1 } } },
+        { "bet",
+            ValueMap { { "type", "Number" }, { "align", "lt" }, { "x", m },
+                { "y", L.FromBottom(L.betY, Layout::field) }, { "min", "1" }, { "max", "100" },
+                { "text", std::to_string(bet) } } },
+        // Held to record a voice clip for everyone else; the client sends it as a mic message.
+        { "Mic",
+            ValueMap { { "type", "Button" }, { "align", "rt" }, { "x", -m }, { "y", L.FromBottom(micY, Layout::field) },
+                { "width", L.micWidth }, { "text", T(Text::Mic) } } },
+        { "round",
+            ValueMap { { "type", "Progress" }, { "align", "t" }, { "y", L.FromBottom(L.roundY, Layout::bar) },
+                { "width", -2 * m }, { "image", "bar-back.png" }, { "bar", "bar-fill.png" },
+                { "value", lobby.RoundPercent() } } },
         { "settings",
-            ValueMap { { "type", "Button" }, { "align", "lb" }, { "x", m }, { "y", m }, { "width", buttonWidth },
+            ValueMap { { "type", "Button" }, { "align", "lt" }, { "x", m },
+                { "y", L.FromBottom(L.buttonsY, Layout::field) }, { "width", buttonWidth },
                 { "text", T(Text::Settings) } } },
         { "wave",
-            ValueMap { { "type", "Button" }, { "align", "b" }, { "y", m }, { "width", buttonWidth },
-                { "text", T(Text::Wave) } } },
+            ValueMap { { "type", "Button" }, { "align", "t" }, { "y", L.FromBottom(L.buttonsY, Layout::field) },
+                { "width", buttonWidth }, { "text", T(Text::Wave) } } },
         { "leave",
-            ValueMap { { "type", "Button" }, { "align", "rb" }, { "x", -m }, { "y", m }, { "width", buttonWidth },
+            ValueMap { { "type", "Button" }, { "align", "rt" }, { "x", -m },
+                { "y", L.FromBottom(L.buttonsY, Layout::field) }, { "width", buttonWidth },
                 { "text", T(Text::Leave) } } },
     };
     link.Send(ServerPackets::Gui("lobby", panel));
@@ -349,6 +476,19 @@ void DemoSession::ShowLobby()
     for (const auto& chatLine : lobby.History())
         ShowChatLine(chatLine, ChatLinePacket(chatLine));
     ShowRound(lobby.RoundPercent(), lobby.SecondsLeft());
+}
+
+float DemoSession::CameraLift() const
+{
+    const Layout L(Width(), Height(), Margin());
+    // In screen pixels from the top edge: the feet low in the open part of the screen, so that
+    // the label above the avatar fits, but above the fading line at 51 % of the height.
+    const float scale = static_cast<float>(canvas);
+    const float top = L.OpenTop() * scale, bottom = L.OpenBottom() * scale;
+    const float screen = static_cast<float>(screenHeight);
+    float feet = std::min(top + 0.75f * std::max(bottom - top, 0.0f), 0.51f * screen - 12);
+    // One world unit is 16 screen pixels per step of the client's "camera" zoom.
+    return (feet - screen / 2) / (16.0f * static_cast<float>(cameraZoom));
 }
 
 void DemoSession::ShowTitle()
@@ -397,6 +537,7 @@ std::string DemoSession::SettleBet(int roll)
     bool win = roll >= 4;
     score += win ? bet : -bet;
     ShowTitle();
+    world.UpdateLabel(*this);
     return name + (win ? " wins " : " loses ") + std::to_string(bet) + ".";
 }
 
@@ -406,13 +547,22 @@ void DemoSession::ShowSettings()
     ValueMap scales { { "1", T(Text::ScaleNormal) } };
     if (ScaleFits(2))
         scales.Put("2", T(Text::ScaleLarge));
+    // Hung from the top of the open part of the screen: its drop-downs stay where they are
+    // whatever the length of the text below them.
     ValueMap menu {
         { "type", "Menu" },
         { "width", std::min(Width() - 2 * Margin(), 800.0f) },
-        { "align", "c" },
+        { "align", "t" },
+        { "y", -Layout(Width(), Height(), Margin()).OpenTop() },
         { "text", T(Text::SettingsTitle) },
         { "back", 1 },
         { "scale", ValueMap { { "type", "Dropdown" }, { "list", scales }, { "sel", std::to_string(canvas) } } },
+        { "sounds",
+            ValueMap { { "type", "Dropdown" },
+                { "list",
+                    ValueMap {
+                        { "100", T(Text::SoundsOn) }, { "30", T(Text::SoundsQuiet) }, { "0", T(Text::SoundsOff) } } },
+                { "sel", std::to_string(sounds) } } },
         { "about", ValueMap { { "type", "Text" }, { "text", T(Text::About) } } },
     };
     link.Send(ServerPackets::Gui("settings", menu));
@@ -426,9 +576,60 @@ void DemoSession::CloseSettings()
     link.Send(ServerPackets::Destroy("settings"));
 }
 
+void DemoSession::ShowCard(const DemoSession& about)
+{
+    CloseMenu(emotesOpen, "emotes");
+    const Layout L(Width(), Height(), Margin());
+    cardOpen = true;
+    ValueMap card {
+        { "type", "Menu" },
+        { "width", std::min(Width() - 2 * Margin(), 700.0f) },
+        { "align", "t" },
+        { "y", -L.OpenTop() },
+        { "text", about.Name() },
+        { "face", ValueMap { { "type", "Image" }, { "image", AvatarPicture(about.Avatar()) } } },
+        { "about",
+            ValueMap { { "type", "Text" },
+                { "text",
+                    T(Text::CardScore) + ": " + std::to_string(about.Score()) + " · " + T(Text::Bet) + ": "
+                        + std::to_string(about.Bet()) } } },
+    };
+    link.Send(ServerPackets::Gui("card", card));
+    ServerLog::Info("Card " + std::to_string(id) + " " + std::to_string(about.Id()));
+}
+
+void DemoSession::ShowEmotes()
+{
+    CloseMenu(cardOpen, "card");
+    const Layout L(Width(), Height(), Margin());
+    emotesOpen = true;
+    ValueMap menu {
+        { "type", "Menu" },
+        { "width", std::min(Width() - 2 * Margin(), 700.0f) },
+        { "align", "t" },
+        { "y", -L.OpenTop() },
+        { "text", T(Text::Emotes) },
+        { "wave", ValueMap { { "type", "Button" }, { "text", T(Text::EmoteWave) } } },
+        { "dance", ValueMap { { "type", "Button" }, { "text", T(Text::EmoteDance) } } },
+    };
+    link.Send(ServerPackets::Gui("emotes", menu));
+    ServerLog::Info("Emotes " + std::to_string(id));
+}
+
+void DemoSession::CloseMenu(bool& open, const char* path)
+{
+    if (!open)
+        return;
+    open = false;
+    link.Send(ServerPackets::Destroy(path));
+}
+
 void DemoSession::LeaveLobby()
 {
     CloseSettings();
+    CloseMenu(cardOpen, "card");
+    CloseMenu(emotesOpen, "emotes");
+    world.Leave(*this, true);
     if (lobby.Has(*this)) {
         lobby.Leave(*this);
         lobby.Say(name + " left.");

@@ -6,6 +6,7 @@
 #include "net/ValueMap.h"
 #include "tools/demo-server/DemoTexts.h"
 #include "tools/demo-server/Lobby.h"
+#include "tools/demo-server/World.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,11 +20,21 @@ namespace norvash::demo {
 // sends (node id plus ".ok", ".long", ".text", ".sel", ".back" or ".close") and to the keys it
 // asked the client to watch.
 //
+// After the login the player walks in the shared World (setObject and setCamera messages),
+// under the lobby's GUI. A click on the ground walks there, a click on another player's avatar
+// shows a card about that player, a long press on one's own avatar opens the emotes; voice
+// clips recorded with the "Mic" button go to every other player.
+//
 // Screens, by the key path of their top node:
 //   login     a menu: name and password inputs, an avatar drop-down with pictures, "Play".
-//   lobby     a full-screen panel: the shared chat list, a chat input, a bet number, the
-//             round's progress bar, and the buttons "Settings", "Wave" (hold) and "Leave".
-//   settings  a menu over the lobby whose drop-down changes the "canvas" setting with pref.
+//   lobby     a band along the top (avatar, title, status) holding, placed along the top and
+//             bottom edges so that the world shows between them: the shared chat list, the
+//             round's progress bar, a bet number, a chat input, the buttons "Settings", "Wave"
+//             (hold), "Leave" and "Mic" (hold to record).
+//   settings  a menu over the lobby: drop-downs for the "canvas" setting and for the world's
+//             sound volume (objectVolume, kept in the client's "sounds" setting).
+//   card      a small menu about a player whose avatar was clicked.
+//   emotes    a menu of emotes for one's own avatar.
 //
 // The password is never stored or logged: only whether one was typed.
 class DemoSession {
@@ -33,7 +44,7 @@ public:
     // The avatars of the drop-down: option key and picture (a frame of the avatars sheet).
     static constexpr const char* avatarKeys[] = { "fox", "owl", "cat", "frog" };
 
-    DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby);
+    DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby, World& world);
     ~DemoSession();
     DemoSession(const DemoSession&) = delete;
     DemoSession& operator=(const DemoSession&) = delete;
@@ -50,7 +61,16 @@ public:
     // Wins or loses the bet on the roll (4 or more wins); the text for the chat, or empty.
     std::string SettleBet(int roll);
 
+    // Called by the world.
+    BaseConnection& Link() { return link; }
+    // How far above its avatar the player's camera looks, in world units, so that the avatar
+    // and its label stand in the open part of the screen between the GUI bands, above the
+    // line below which the client fades what stands low on the screen.
+    float CameraLift() const;
+
+    uint32_t Id() const { return id; }
     Screen GetScreen() const { return screen; }
+    int32_t Sounds() const { return sounds; }
     const std::string& Name() const { return name; }
     const std::string& Avatar() const { return avatar; }
     int32_t Lang() const { return lang; }
@@ -65,6 +85,9 @@ private:
     void OnKey(InPacket& packet);
     void OnReport(const std::string& path, const Value& value);
     void OnKeyDown(const std::string& key);
+    void OnClick(InPacket& packet);
+    void OnCameraReport(InPacket& packet);
+    void OnMic(InPacket& packet);
 
     void ShowLogin();
     void TryPlay();
@@ -74,6 +97,9 @@ private:
     void ShowSettings();
     void CloseSettings();
     void LeaveLobby();
+    void ShowCard(const DemoSession& about);
+    void ShowEmotes();
+    void CloseMenu(bool& open, const char* path);
 
     const std::string& T(DemoTexts::Id text) const { return DemoTexts::Get(lang, text); }
     float Width() const;
@@ -84,12 +110,17 @@ private:
     uint32_t id;
     BaseConnection& link;
     Lobby& lobby;
+    World& world;
     Screen screen = Screen::Connecting;
 
     int32_t lang = 0;
     int32_t screenWidth = 1080;
     int32_t screenHeight = 1920;
     int32_t canvas = 1;
+    // The client's "camera" setting: screen pixels per sprite pixel.
+    int32_t cameraZoom = 1;
+    // The world's sound volume in percent, kept in the client's "sounds" setting.
+    int32_t sounds = 100;
 
     std::string name;
     // Return was pressed in the login before the name arrived.
@@ -98,6 +129,8 @@ private:
     int32_t bet = 10;
     int32_t score = 100;
     bool settingsOpen = false;
+    bool cardOpen = false;
+    bool emotesOpen = false;
     int32_t lastSecondsShown = -1;
     // The chat lines this client shows, oldest first, so that the oldest can be removed.
     std::deque<uint32_t> shownLines;

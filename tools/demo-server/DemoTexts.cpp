@@ -6,7 +6,7 @@ namespace norvash::demo {
 
 namespace {
 
-constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::NextRoll) + 1;
+constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::SoundsOff) + 1;
 using Table = std::array<std::string, kTexts>;
 
 const std::array<Table, 3>& Tables()
@@ -30,8 +30,18 @@ const std::array<Table, 3>& Tables()
             "Settings",
             "Normal size",
             "Large size",
-            "Norvash demo server. Bet on the die: 4 or more wins.",
+            "Norvash demo server. Bet on the die: 4 or more wins. Tap the ground to walk, tap a player to meet them, "
+            "hold your avatar for emotes, hold Mic to talk.",
             "Next roll in",
+            "Mic",
+            "Tap the ground to walk.",
+            "Emotes",
+            "Wave",
+            "Dance",
+            "Score",
+            "Sounds on",
+            "Quiet sounds",
+            "No sounds",
         },
         {
             "Привет!",
@@ -51,8 +61,18 @@ const std::array<Table, 3>& Tables()
             "Настройки",
             "Обычный размер",
             "Крупный размер",
-            "Демо-сервер Норваш. Ставьте на кубик: 4 и больше выигрывает.",
+            "Демо-сервер Норваш. Ставьте на кубик: 4 и больше выигрывает. Нажмите на землю, чтобы идти, на игрока, "
+            "чтобы познакомиться, удерживайте своего героя для эмоций, удерживайте «Голос», чтобы говорить.",
             "Бросок через",
+            "Голос",
+            "Нажмите на землю, чтобы идти.",
+            "Эмоции",
+            "Помахать",
+            "Танцевать",
+            "Очки",
+            "Звуки включены",
+            "Тихие звуки",
+            "Без звуков",
         },
         {
             "Вітаємо!",
@@ -72,8 +92,18 @@ const std::array<Table, 3>& Tables()
             "Налаштування",
             "Звичайний розмір",
             "Великий розмір",
-            "Демо-сервер Норваш. Ставте на кубик: 4 і більше виграє.",
+            "Демо-сервер Норваш. Ставте на кубик: 4 і більше виграє. Торкніться землі, щоб іти, гравця, щоб "
+            "познайомитися, утримуйте свого героя для емоцій, утримуйте «Голос», щоб говорити.",
             "Кидок через",
+            "Голос",
+            "Торкніться землі, щоб іти.",
+            "Емоції",
+            "Помахати",
+            "Танцювати",
+            "Очки",
+            "Звуки увімкнено",
+            "Тихі звуки",
+            "Без звуків",
         },
     } };
     return tables;

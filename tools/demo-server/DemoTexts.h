@@ -29,6 +29,15 @@ public:
         ScaleLarge,
         About,
         NextRoll,
+        Mic,
+        WalkHint,
+        Emotes,
+        EmoteWave,
+        EmoteDance,
+        CardScore,
+        SoundsOn,
+        SoundsQuiet,
+        SoundsOff,
     };
 
     static const std::string& Get(int32_t lang, Id id);

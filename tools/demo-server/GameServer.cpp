@@ -57,7 +57,7 @@ GameServer::GameServer(Options o)
 
 GameServer::~GameServer()
 {
-    // Sessions leave the lobby as their links go, before the lobby itself.
+    // Sessions leave the lobby and the world as their links go, before those themselves.
     links.clear();
     if (listener >= 0)
         ::close(listener);
@@ -83,7 +83,7 @@ void GameServer::Accept()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         Endpoint remote { ntohl(from.sin_addr.s_addr), ntohs(from.sin_port) };
         auto link = std::make_unique<ClientLink>(fd, nextId++, remote);
-        link->SetSession(std::make_unique<DemoSession>(link->Id(), *link, lobby));
+        link->SetSession(std::make_unique<DemoSession>(link->Id(), *link, lobby, world));
         ServerLog::Info("Connect " + std::to_string(link->Id()) + " " + remote.ToString());
         links.push_back(std::move(link));
     }
@@ -97,7 +97,7 @@ void GameServer::Poll(std::chrono::milliseconds timeout)
     for (const auto& link : links)
         fds.push_back({ link->Fd(), static_cast<short>(POLLIN | (link->WantsWrite() ? POLLOUT : 0)), 0 });
 
-    double due = lobby.NextDue() - Now();
+    double due = std::min(lobby.NextDue(), world.NextDue()) - Now();
     auto wait = timeout;
     if (due < 0)
         wait = std::chrono::milliseconds(0);
@@ -107,6 +107,9 @@ void GameServer::Poll(std::chrono::milliseconds timeout)
     if (ready < 0 && errno != EINTR)
         ServerLog::Error(std::string("poll failed: ") + std::strerror(errno));
 
+    // Walks that are over end, and walkers' cameras move, before what arrived is handled at
+    // the same time.
+    world.Tick(Now());
     if (ready > 0) {
         // Links accepted below were not polled; they are read in the next step.
         size_t polled = links.size();

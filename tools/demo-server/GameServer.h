@@ -2,6 +2,7 @@
 
 #include "tools/demo-server/ClientLink.h"
 #include "tools/demo-server/Lobby.h"
+#include "tools/demo-server/World.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +47,7 @@ public:
 
     size_t ClientCount() const { return links.size(); }
     Lobby& GetLobby() { return lobby; }
+    World& GetWorld() { return world; }
 
 private:
     double Now() const;
@@ -56,6 +58,7 @@ private:
     uint16_t port = 0;
     uint32_t nextId = 1;
     Lobby lobby;
+    World world;
     std::vector<std::unique_ptr<ClientLink>> links;
 };
 

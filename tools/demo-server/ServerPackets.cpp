@@ -61,3 +61,47 @@ OutPacket ServerPackets::Url(std::string_view url)
 }
 
 } // namespace norvash::demo
+
+namespace norvash::demo {
+
+OutPacket ServerPackets::SetObject(uint32_t id, const ValueMap& pairs)
+{
+    OutPacket p(PacketType::setObject);
+    p.GetWriter().WriteUInt32(id);
+    for (const auto& entry : pairs) {
+        p.writeString(entry.key);
+        p.writeValue(entry.value);
+    }
+    return p;
+}
+
+OutPacket ServerPackets::RemoveObject(uint32_t id)
+{
+    OutPacket p(PacketType::setObject);
+    p.GetWriter().WriteUInt32(id);
+    return p;
+}
+
+OutPacket ServerPackets::SetCamera(float x, float y)
+{
+    OutPacket p(PacketType::setCamera);
+    p.GetWriter().WriteFloat(x);
+    p.GetWriter().WriteFloat(y);
+    return p;
+}
+
+OutPacket ServerPackets::ObjectVolume(uint8_t percent)
+{
+    OutPacket p(PacketType::objectVolume);
+    p.GetWriter().WriteByte(percent);
+    return p;
+}
+
+OutPacket ServerPackets::Mic(std::span<const uint8_t> samples)
+{
+    OutPacket p(PacketType::mic);
+    p.GetWriter().WriteBytes(samples);
+    return p;
+}
+
+} // namespace norvash::demo

@@ -4,6 +4,7 @@
 #include "net/ValueMap.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace norvash::demo {
@@ -27,6 +28,18 @@ public:
     static OutPacket Notification(std::string_view title, std::string_view text, int32_t time);
     // url: a link for the client to open in the browser.
     static OutPacket Url(std::string_view url);
+    // setObject: the object id (32 bits), then each pair of the map as a key string and a
+    // tagged value, in the map's order. The client is strict about kinds: "x", "y", "z", "mx",
+    // "my" and "mt" must be floats, "i", "angle", "flip", "overlay" and "parent" integers.
+    static OutPacket SetObject(uint32_t id, const ValueMap& pairs);
+    // setObject with the id alone: removes the object.
+    static OutPacket RemoveObject(uint32_t id);
+    // setCamera: the world point the camera looks at, two floats.
+    static OutPacket SetCamera(float x, float y);
+    // objectVolume: the loudness of world sounds in percent, one byte.
+    static OutPacket ObjectVolume(uint8_t percent);
+    // mic: a voice clip, one signed byte per sample at 8000 Hz, and nothing else.
+    static OutPacket Mic(std::span<const uint8_t> samples);
 };
 
 } // namespace norvash::demo

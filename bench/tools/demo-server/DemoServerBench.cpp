@@ -10,6 +10,7 @@
 #include "tools/demo-server/ClientLink.h"
 #include "tools/demo-server/DemoSession.h"
 #include "tools/demo-server/Lobby.h"
+#include "tools/demo-server/World.h"
 #include "tools/demo-server/ServerPackets.h"
 
 #include <benchmark/benchmark.h>
@@ -65,11 +66,12 @@ void BM_ChatToEveryPlayer(benchmark::State& state)
 {
     const int players = static_cast<int>(state.range(0));
     Lobby lobby;
+    World world;
     std::vector<std::unique_ptr<SinkLink>> links;
     std::vector<std::unique_ptr<DemoSession>> sessions;
     for (int i = 0; i < players; ++i) {
         links.push_back(std::make_unique<SinkLink>());
-        sessions.push_back(std::make_unique<DemoSession>(i + 1, *links.back(), lobby));
+        sessions.push_back(std::make_unique<DemoSession>(i + 1, *links.back(), lobby, world));
         LogIn(*sessions.back(), "Player" + std::to_string(i));
     }
     for (auto _ : state)
@@ -116,8 +118,9 @@ void BM_ReceiveReports(benchmark::State& state)
     int fds[2];
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     Lobby lobby;
+    World world;
     ClientLink link(fds[0], 1, Endpoint {});
-    link.SetSession(std::make_unique<DemoSession>(1, link, lobby));
+    link.SetSession(std::make_unique<DemoSession>(1, link, lobby, world));
     LogIn(*link.Session(), "Ann");
     for (auto _ : state) {
         state.PauseTiming();

@@ -9,16 +9,11 @@
 #include "tools/sprpack/PngImage.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
-
-// Pictures are decoded on the HTTP client's worker threads. SDL keeps an error buffer for each
-// thread it did not create itself and never frees it; that is SDL's, not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libSDL2\n";
-}
+#include <thread>
 
 namespace norvash {
 namespace {
@@ -49,7 +44,12 @@ protected:
                         "sox -n -r 22050 -c 1 -b 16 tone.wav synth 0.2 sine 440 && lame --quiet tone.wav tone.mp3")
                                   .c_str())
             == 0;
+        // A body larger than its limit, with its length stated, and 8 MiB of zeros in 8 KiB of
+        // gzip.
+        fs::resize_file((std::ofstream(*root / "big.bin"), *root / "big.bin"), 3 << 20);
+        std::system(("head -c 8388608 /dev/zero | gzip -9 > " + (*root / "bomb.gz").string()).c_str());
         server = new test::NginxServer(*root, R"(
+    location = /bomb { default_type application/octet-stream; add_header Content-Encoding gzip; try_files /bomb.gz =404; }
     location = /fail { return 500; }
     location = /hop { return 302 /a.txt; }
     location = /to-ftp { return 302 ftp://127.0.0.1/a.txt; }
@@ -103,6 +103,51 @@ TEST_F(HttpClientTest, FailuresToReachAServerGiveCodeZero)
         EXPECT_NE(r.Code(), 200) << url;
         EXPECT_FALSE(r.Error().empty()) << url;
     }
+}
+
+TEST_F(HttpClientTest, ABodyPastTheLimitFailsTheTransfer)
+{
+    // A server that sends a body without end and without a stated length.
+    httplib::Server endless;
+    endless.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 << 10, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    const int port = endless.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { endless.listen_after_bind(); });
+    const std::string endlessUrl = "http://127.0.0.1:" + std::to_string(port) + "/endless";
+
+    struct Case {
+        std::string url;
+        size_t limit;
+    } cases[] = {
+        { endlessUrl, 0 }, // the default limit, 64 MiB
+        { endlessUrl, 1 << 20 },
+        { Url("/big.bin"), 1 << 20 }, // a stated length over the limit
+        { Url("/bomb"), 1 << 20 }, // within the limit as sent, over it inflated
+    };
+    const size_t defaultLimit = http.BodyLimit();
+    for (const Case& c : cases) {
+        http.SetBodyLimit(c.limit ? c.limit : defaultLimit);
+        HttpRequest r = http.Get(c.url);
+        ASSERT_TRUE(http.Settle(20)) << c.url;
+        EXPECT_EQ(r.Code(), 0) << c.url;
+        EXPECT_NE(r.Error().find("over"), std::string::npos) << c.url << ": " << r.Error();
+        EXPECT_TRUE(r.Body().empty()) << c.url;
+    }
+    EXPECT_EQ(defaultLimit, size_t(64) << 20);
+    // Within the limit the same bodies arrive whole.
+    http.SetBodyLimit(16 << 20);
+    HttpRequest big = http.Get(Url("/big.bin"));
+    HttpRequest bomb = http.Get(Url("/bomb"));
+    ASSERT_TRUE(http.Settle(20));
+    EXPECT_EQ(big.Body().size(), size_t(3) << 20);
+    EXPECT_EQ(bomb.Body().size(), size_t(8) << 20);
+    http.SetBodyLimit(defaultLimit);
+    endless.stop();
+    serving.join();
 }
 
 TEST_F(HttpClientTest, DecodesPicturesOnlyFromGoodResponses)

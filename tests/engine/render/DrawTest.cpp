@@ -195,7 +195,7 @@ TEST_F(DrawTest, ScaledCopiesAreReusedAndDroppedWhenNoLongerDrawn)
         Frame();
     }
     EXPECT_LT(platform->Device().ScaledCopyCount(), 160u) << "300 sizes were drawn, 150 frames each";
-    platform->Device().SetScaledCopyBudget(0);
+    platform->Device().SetCopyBudget(0);
     Frame();
     EXPECT_EQ(platform->Device().ScaledCopyBytes(), 0u) << "over the budget, every copy not drawn goes";
 }

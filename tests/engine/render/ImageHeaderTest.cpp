@@ -69,15 +69,16 @@ struct HeaderCase {
 TEST(ImageHeaderTest, ReadsTheClaimedSizeOrNothing)
 {
     const std::vector<HeaderCase> cases = {
-        { "png", Bytes(std::begin(kTinyPng), std::end(kTinyPng)), ImageHeader { 3, 2 } },
+        { "png", Bytes(std::begin(kTinyPng), std::end(kTinyPng)), ImageHeader { 3, 2, ImageHeader::Format::Png } },
         { "huge png", PngClaiming(60000, 50000), ImageHeader { 60000, 50000 } },
-        { "jpeg", Bytes(std::begin(kHalvesJpeg), std::end(kHalvesJpeg)), ImageHeader { 16, 8 } },
-        { "huge jpeg", JpegClaiming(60000, 50000), ImageHeader { 60000, 50000 } },
+        { "jpeg", Bytes(std::begin(kHalvesJpeg), std::end(kHalvesJpeg)),
+            ImageHeader { 16, 8, ImageHeader::Format::Jpeg } },
+        { "huge jpeg", JpegClaiming(60000, 50000), ImageHeader { 60000, 50000, ImageHeader::Format::Jpeg } },
         // Huffman tables (C4) are not a frame header; fill bytes and a restart marker come first.
         { "progressive jpeg after other segments",
             { 0xff, 0xd8, 0xff, 0xe1, 0x00, 0x04, 0xaa, 0xbb, 0xff, 0xc4, 0x00, 0x03, 0xc0, 0xff, 0xd3, 0xff, 0xff,
                 0xc2, 0x00, 0x0b, 0x08, 0x01, 0x2c, 0x00, 0xc8, 0x01, 0x01, 0x11, 0x00 },
-            ImageHeader { 200, 300 } },
+            ImageHeader { 200, 300, ImageHeader::Format::Jpeg } },
         { "nothing", {}, std::nullopt },
         { "png cut inside IHDR", Prefix(kTinyPng, 20), std::nullopt },
         { "png signature alone", Prefix(kTinyPng, 8), std::nullopt },
@@ -100,6 +101,7 @@ TEST(ImageHeaderTest, ReadsTheClaimedSizeOrNothing)
         if (header) {
             EXPECT_EQ(header->width, c.expected->width);
             EXPECT_EQ(header->height, c.expected->height);
+            EXPECT_EQ(header->format, c.expected->format);
         }
     }
 }

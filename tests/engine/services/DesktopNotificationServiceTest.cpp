@@ -24,10 +24,11 @@ public:
     explicit RecordingDisplay(std::vector<Shown>& shown)
         : shown_(shown)
     { }
-    bool Show(const NotificationChannel& channel, const std::string& title, const std::string& text) override
+    std::optional<std::string> Show(
+        const NotificationChannel& channel, const std::string& title, const std::string& text) override
     {
         shown_.push_back({ channel.id, channel.importance, title, text, Time::FrameCount() });
-        return true;
+        return std::nullopt;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/services/DeviceInfo.h"
 #include "engine/services/DataFolder.h"
 #include "engine/services/LinkOpener.h"
+#include "engine/services/ServiceWorker.h"
 #include "tests/engine/services/RecordingDevicePlatform.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ScopedEnv.h"
@@ -52,32 +53,43 @@ TEST_F(DeviceInfoTest, LanguageOfLocale)
         EXPECT_EQ(DeviceInfo::LanguageOfLocale(locale), language) << locale;
 }
 
-TEST_F(DeviceInfoTest, SystemLanguageFromThePlatformElseTheEnvironment)
+TEST_F(DeviceInfoTest, SystemLanguageFromTheEnvironmentInItsUsualOrderElseThePlatform)
 {
     struct Case {
         std::vector<std::string> platformLanguages;
+        const char* language;
         const char* lcAll;
         const char* lcMessages;
         const char* lang;
         const char* expected;
     };
     const Case cases[] = {
-        { { "uk", "en" }, "ru_RU.UTF-8", nullptr, nullptr, "uk" },
-        { { "", "ru" }, nullptr, nullptr, "en_US", "ru" },
-        { {}, "ru_RU.UTF-8", "uk_UA", "en_US", "ru" },
-        { {}, "", "uk_UA.UTF-8", "en_US", "uk" },
-        { {}, nullptr, nullptr, "uk_UA.UTF-8", "uk" },
-        { {}, nullptr, nullptr, "C", "" },
-        { {}, nullptr, nullptr, nullptr, "" },
+        { { "uk" }, "ru:uk", "en_US", "en_US", "en_US", "ru" },
+        { {}, ":uk", nullptr, nullptr, "en_US", "en" },
+        { {}, "", "ru_RU.UTF-8", nullptr, "uk_UA", "ru" },
+        { {}, nullptr, "ru_RU.UTF-8", "uk_UA", "en_US", "ru" },
+        { {}, nullptr, "", "uk_UA.UTF-8", "en_US", "uk" },
+        { {}, nullptr, nullptr, "uk_UA.UTF-8", "ru_RU", "uk" },
+        { {}, nullptr, nullptr, nullptr, "uk_UA.UTF-8", "uk" },
+        { { "ru" }, nullptr, "C", nullptr, "uk_UA", "" },
+        { { "uk", "en" }, nullptr, nullptr, nullptr, nullptr, "uk" },
+        { { "", "ru" }, nullptr, nullptr, nullptr, nullptr, "ru" },
+        { {}, nullptr, nullptr, nullptr, nullptr, "" },
     };
     for (const Case& c : cases) {
+        test::ScopedEnv language("LANGUAGE", c.language);
         test::ScopedEnv lcAll("LC_ALL", c.lcAll);
         test::ScopedEnv lcMessages("LC_MESSAGES", c.lcMessages);
         test::ScopedEnv lang("LANG", c.lang);
         platform.languages = c.platformLanguages;
-        EXPECT_EQ(DeviceInfo::SystemLanguage(), c.expected) << (c.lang ? c.lang : "") << " " << c.expected;
+        EXPECT_EQ(DeviceInfo::SystemLanguage(), c.expected)
+            << (c.language ? c.language : "-") << " " << (c.lcAll ? c.lcAll : "-") << " "
+            << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
     }
     DeviceInfo::SetPlatform(nullptr);
+    test::ScopedEnv language("LANGUAGE", nullptr);
+    test::ScopedEnv lcAll("LC_ALL", nullptr);
+    test::ScopedEnv lcMessages("LC_MESSAGES", nullptr);
     test::ScopedEnv lang("LANG", "ru_UA.UTF-8");
     EXPECT_EQ(DeviceInfo::SystemLanguage(), "ru") << "no platform: the environment";
 }
@@ -143,11 +155,13 @@ TEST_F(DeviceInfoTest, OnlyWebLinksAreOpened)
         platform.opened.clear();
         logLines.clear();
         EXPECT_EQ(LinkOpener::Open(url), web) << url;
+        ServiceWorker::Instance().Drain();
         EXPECT_EQ(platform.opened, web ? std::vector<std::string> { url } : std::vector<std::string> {}) << url;
         EXPECT_EQ(Logged(std::string("error: Link refused ") + url), !web) << url;
     }
     platform.openSucceeds = false;
-    EXPECT_FALSE(LinkOpener::Open("https://example.org"));
+    EXPECT_TRUE(LinkOpener::Open("https://example.org")) << "handed on; the outcome is only logged";
+    ServiceWorker::Instance().Drain();
     EXPECT_TRUE(Logged("error: Link not opened https://example.org"));
 }
 

@@ -20,23 +20,21 @@ namespace {
 // The bus test runs this binary again inside its own session bus, with this variable set.
 constexpr const char* kOnBusVariable = "NORVASH_TEST_ON_SESSION_BUS";
 
-TEST(LibnotifyDisplayTest, WithoutSessionBusLogsAndReturns)
+TEST(LibnotifyDisplayTest, WithoutSessionBusReturnsTheReasonAndLogsNothing)
 {
     if (std::getenv(kOnBusVariable))
         GTEST_SKIP() << "runs outside the private session bus";
     test::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norvash-test-bus");
-    std::vector<std::string> errors;
+    std::vector<std::string> lines;
     Log::SetEnabled(true);
-    Log::SetSink([&](LogLevel level, std::string_view line) {
-        if (level == LogLevel::Error)
-            errors.emplace_back(line);
-    });
+    Log::SetSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
     LibnotifyDisplay display;
-    EXPECT_FALSE(display.Show({ .id = "norvash_channel" }, "title", "text"));
+    std::optional<std::string> failure = display.Show({ .id = "norvash_channel" }, "title", "text");
     Log::SetSink([](LogLevel, std::string_view) {});
     Log::SetEnabled(false);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("Notification not shown: ", 0), 0u) << errors[0];
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->empty());
+    EXPECT_TRUE(lines.empty()) << "it may run off the frame thread, which does not write the log";
 }
 
 // A notification service on the session bus that records the notifications it is sent, as a
@@ -179,7 +177,7 @@ TEST(LibnotifyDisplayOnBus, NotificationReachesTheSessionBusService)
 
     LibnotifyDisplay display;
     NotificationChannel channel { .id = "norvash_channel", .name = "Default Channel" };
-    ASSERT_TRUE(display.Show(channel, "Привет", "Body <b>text</b>"));
+    ASSERT_EQ(display.Show(channel, "Привет", "Body <b>text</b>"), std::nullopt);
     auto received = server.WaitForOne();
     ASSERT_TRUE(received);
     EXPECT_EQ(received->appName, "Norvash");

@@ -147,9 +147,13 @@ TEST_F(TextRenderTest, LayoutRunsBeforeDrawingOnlyWhenItsInputsChange)
         long before = LayoutRebuilder::RebuildCount();
         change.apply();
         FrameLoop::RunFrame();
-        EXPECT_EQ(LayoutRebuilder::RebuildCount(), before + 1) << change.what;
+        // Passes until one changes nothing: the one that takes the change and the one that
+        // finds it settled.
+        long passes = LayoutRebuilder::RebuildCount() - before;
+        EXPECT_GE(passes, 1) << change.what;
+        EXPECT_LE(passes, Canvas::kMaxLayoutPasses) << change.what;
         FrameLoop::RunFrame();
-        EXPECT_EQ(LayoutRebuilder::RebuildCount(), before + 1) << change.what << ", the frame after";
+        EXPECT_EQ(LayoutRebuilder::RebuildCount(), before + passes) << change.what << ", the frame after";
     }
 }
 

@@ -81,6 +81,24 @@ void DemoClient::Key(const std::string& name, bool down)
     Send(std::move(p));
 }
 
+void DemoClient::Click(bool isLong, uint32_t object, float x, float y)
+{
+    OutPacket p(PacketType::click);
+    p.GetWriter().WriteByte(isLong ? 1 : 0);
+    p.GetWriter().WriteUInt32(object);
+    p.GetWriter().WriteFloat(x);
+    p.GetWriter().WriteFloat(y);
+    Send(std::move(p));
+}
+
+void DemoClient::Camera(float x, float y)
+{
+    OutPacket p(PacketType::setCamera);
+    p.GetWriter().WriteFloat(x);
+    p.GetWriter().WriteFloat(y);
+    Send(std::move(p));
+}
+
 void DemoClient::ShutdownWrite()
 {
     ::shutdown(fd, SHUT_WR);
@@ -113,6 +131,15 @@ bool DemoClient::Read()
                     m.value = packet.readValue();
                     m.hasValue = true;
                 }
+            } else if (m.type == PacketType::setObject) {
+                m.object = packet.GetReader().ReadUInt32();
+                while (packet.Available() > 0) {
+                    std::string key = packet.readString();
+                    m.pairs.Put(key, packet.readValue());
+                }
+            } else if (m.type == PacketType::setCamera) {
+                m.x = packet.GetReader().ReadFloat();
+                m.y = packet.GetReader().ReadFloat();
             }
             messages.push_back(std::move(m));
         });
@@ -135,6 +162,33 @@ const DemoClient::Message* DemoClient::LastGui(const std::string& path) const
 {
     auto found = Gui(path);
     return found.empty() ? nullptr : found.back();
+}
+
+std::vector<const DemoClient::Message*> DemoClient::Objects(uint32_t object) const
+{
+    std::vector<const Message*> found;
+    for (const auto& m : messages)
+        if (m.type == PacketType::setObject && m.object == object)
+            found.push_back(&m);
+    return found;
+}
+
+const Value* DemoClient::LastPair(uint32_t object, const std::string& key) const
+{
+    const Value* last = nullptr;
+    for (const Message* m : Objects(object))
+        if (const Value* v = m->pairs.Find(key))
+            last = v;
+    return last;
+}
+
+const DemoClient::Message* DemoClient::LastCamera() const
+{
+    const Message* last = nullptr;
+    for (const auto& m : messages)
+        if (m.type == PacketType::setCamera)
+            last = &m;
+    return last;
 }
 
 bool Pump(GameServer& server, std::vector<DemoClient*> clients, const std::function<bool()>& done, int maxSteps)

@@ -29,6 +29,11 @@ public:
         int16_t index = -1;
         Value value;
         bool hasValue = false;
+        // setObject: the object id and its pairs in order (none removes the object);
+        // setCamera: the point in x and y.
+        uint32_t object = 0;
+        ValueMap pairs;
+        float x = 0, y = 0;
     };
 
     explicit DemoClient(uint16_t port);
@@ -44,6 +49,10 @@ public:
     // A GUI report: node id + suffix, and a value unless absent.
     void Report(const std::string& path, const Value& value = {});
     void Key(const std::string& name, bool down);
+    // A click in the world: long press flag, selected object id, world point.
+    void Click(bool isLong, uint32_t object, float x, float y);
+    // A camera position report.
+    void Camera(float x, float y);
     // Closes the sending side only, so that the server sees the end of the stream.
     void ShutdownWrite();
 
@@ -55,6 +64,11 @@ public:
     // The gui messages whose path is path, in arrival order.
     std::vector<const Message*> Gui(const std::string& path) const;
     const Message* LastGui(const std::string& path) const;
+    // The setObject messages for an object, in arrival order.
+    std::vector<const Message*> Objects(uint32_t object) const;
+    // The last value the object was given under key, or null.
+    const Value* LastPair(uint32_t object, const std::string& key) const;
+    const Message* LastCamera() const;
     void Clear() { messages.clear(); }
 
 private:

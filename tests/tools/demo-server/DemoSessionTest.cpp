@@ -360,9 +360,7 @@ TEST_F(DemoSessionTest, ReportsBeforeLoginAndUnknownReportsChangeNothing)
     auto c = Connect();
     c->Report("lobby.say.text", "too early");
     c->Report("nowhere.ok");
-    OutPacket click(PacketType::click);
-    click.GetWriter().WriteInt32(5);
-    c->Send(std::move(click));
+    c->Click(false, 5, 1.0f, 2.0f);
     c->SendInit(0);
     ASSERT_TRUE(PumpUntil([&] { return c->LastGui("login") != nullptr; }));
     c->Report("settings.scale.sel", "2");
@@ -374,7 +372,8 @@ TEST_F(DemoSessionTest, ReportsBeforeLoginAndUnknownReportsChangeNothing)
         "avatars.spr:0");
     for (const auto& m : c->messages)
         EXPECT_NE(m.type, PacketType::pref);
-    EXPECT_TRUE(Logged("Ignored 1 type 30"));
+    EXPECT_TRUE(Logged("Click 1 0 5 1 2"));
+    EXPECT_FALSE(Logged("Walk "));
     EXPECT_FALSE(c->Closed());
 }
 

@@ -1,7 +1,10 @@
 // Draws the demo server's pictures into a folder: the lobby background, the progress bar's
 // images and the frames of the avatar sheet with its animation description, which the build
 // packs with sprpack. Shapes are coverage-sampled 4 x 4 per texel so that edges are smooth.
-// It also synthesises the demo's sound, a two-note chime, encoded as Ogg Vorbis.
+// It also synthesises the demo's sounds, a two-note chime and the world's arrival call, encoded
+// as Ogg Vorbis, and draws the world's sheets (WorldArt.cpp).
+#include "tools/demo-server/art/ArtShapes.h"
+#include "tools/demo-server/art/WorldArt.h"
 #include "tools/sprpack/ArtCanvas.h"
 #include "tools/sprpack/PngImage.h"
 
@@ -21,46 +24,10 @@
 namespace fs = std::filesystem;
 using norvash::sprpack::Paint;
 using norvash::sprpack::PngImage;
-using norvash::sprpack::Rgba;
-using norvash::sprpack::Shape;
 using norvash::sprpack::WriteText;
+using namespace norvash::demo::art;
 
 namespace {
-
-Rgba Hex(unsigned rgb, float a = 1.0f)
-{
-    return { ((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a };
-}
-
-Shape Circle(float cx, float cy, float r)
-{
-    return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
-}
-
-Shape Ellipse(float cx, float cy, float rx, float ry)
-{
-    return [=](float x, float y) { return ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry) <= 1; };
-}
-
-// A triangle given by its corners, in either winding.
-Shape Triangle(float ax, float ay, float bx, float by, float cx, float cy)
-{
-    return [=](float x, float y) {
-        auto side = [&](float px, float py, float qx, float qy) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
-        float d1 = side(ax, ay, bx, by), d2 = side(bx, by, cx, cy), d3 = side(cx, cy, ax, ay);
-        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
-        return !(neg && pos);
-    };
-}
-
-Shape RoundRect(float x0, float y0, float x1, float y1, float r)
-{
-    return [=](float x, float y) {
-        float dx = std::max({ x0 + r - x, 0.0f, x - (x1 - r) });
-        float dy = std::max({ y0 + r - y, 0.0f, y - (y1 - r) });
-        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
-    };
-}
 
 void Eyes(PngImage& img, float y, float apart, float r, Rgba white, Rgba pupil)
 {
@@ -200,6 +167,23 @@ std::vector<float> Chime()
     return samples;
 }
 
+// A player arrives in the world: three quick rising notes, 0.9 s.
+std::vector<float> Arrival()
+{
+    constexpr int rate = 22050;
+    std::vector<float> samples(static_cast<size_t>(rate * 0.9));
+    const double notes[] = { 523.25, 659.25, 783.99 };
+    for (int n = 0; n < 3; ++n) {
+        double start = n * 0.12;
+        for (size_t i = static_cast<size_t>(start * rate); i < samples.size(); ++i) {
+            double t = static_cast<double>(i) / rate - start;
+            double envelope = std::exp(-6.0 * t) * std::min(1.0, t * 300);
+            samples[i] += static_cast<float>(0.25 * envelope * std::sin(2 * std::numbers::pi * notes[n] * t));
+        }
+    }
+    return samples;
+}
+
 void WriteOgg(const fs::path& file, const std::vector<float>& samples, long rate)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -293,6 +277,8 @@ int main(int argc, char** argv)
         anims += "  ]\n}\n";
         WriteText(out / "avatars.json", anims);
         WriteOgg(out / "chime.ogg", Chime(), 22050);
+        WriteOgg(out / "arrive.ogg", Arrival(), 22050);
+        DrawWorld(out);
     } catch (const std::exception& e) {
         std::cerr << "norvash-demo-art: " << e.what() << "\n";
         return 1;

@@ -10,10 +10,10 @@
 namespace norvash {
 
 namespace {
-// Pictures come from the network: one that claims more pixels than any screen needs is refused
-// rather than allowed to take the memory (64 megapixels, 256 MiB as RGBA). The claim is read from
-// the header, before SDL_image allocates a surface of that size.
-constexpr uint64_t kMaxPixels = 64ULL << 20;
+// Pictures come from the network: one that claims more pixels than a phone can hold a few of is
+// refused rather than allowed to take the memory (16 megapixels, 64 MiB as RGBA). The claim is
+// read from the header, before SDL_image allocates a surface of that size.
+constexpr uint64_t kMaxPixels = 16ULL << 20;
 } // namespace
 
 std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
@@ -31,7 +31,10 @@ std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw)
         return std::nullopt;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    // Only the format the header names: SDL_image would otherwise try each format it knows on
+    // bytes that are not that one (its SVG reader, say, on any bytes holding "<svg").
+    SDL_Surface* loaded = header->format == ImageHeader::Format::Png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+    SDL_RWclose(rw);
     if (!loaded)
         return std::nullopt;
     // SDL_image reads the same header, so this only guards against it reading another size.

@@ -11,10 +11,13 @@ namespace norvash {
 
 namespace {
 
-// Scaled copies larger than this are not kept: SDL scales them at each draw instead.
-constexpr long kMaxScaledPixels = 2048L * 2048L;
+using PixelBox = SdlRenderDevice::PixelBox;
+
 // Frames a scaled copy is kept without being drawn.
 constexpr long kScaledLifetimeFrames = 120;
+// Edges further out than this are held there: far beyond any target, and within what every
+// integer type the edges go into can hold.
+constexpr double kFarEdge = 1099511627776.0; // 2^40
 
 uint32_t PackArgb(const uint8_t* rgba)
 {
@@ -31,40 +34,75 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, int w, int h, const uint32_t* a
     return t;
 }
 
-// Resamples the source rectangle of an RGBA picture to dw x dh ARGB pixels, clamped to the
-// rectangle's edges, mirrored if asked.
-std::vector<uint32_t> Resample(
-    const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip, FilterMode filter)
+bool Finite(const RectF& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+// The pixel edges of a rectangle, each rounded to the nearest pixel edge; computed in double so
+// that a position plus a size cannot overflow, and held to kFarEdge. Nothing when the rectangle
+// is not finite.
+std::optional<PixelBox> EdgesOf(const RectF& r)
+{
+    if (!Finite(r))
+        return std::nullopt;
+    auto edge = [](double v) { return static_cast<int64_t>(std::llround(std::clamp(v, -kFarEdge, kFarEdge))); };
+    return PixelBox { edge(r.x), edge(r.y), edge(double(r.x) + r.width), edge(double(r.y) + r.height) };
+}
+
+PixelBox Intersect(const PixelBox& a, const PixelBox& b)
+{
+    return { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+}
+
+// Only for boxes inside the target, whose edges fit an int.
+SDL_Rect ToSdl(const PixelBox& b)
+{
+    return { int(b.left), int(b.top), int(b.right - b.left), int(b.bottom - b.top) };
+}
+
+// Resamples the source rectangle of an RGBA picture as drawn into `drawn` (mirrored if asked),
+// but only the pixels of `visible`, a part of `drawn`; texels are clamped to the source
+// rectangle's edges. Positions are in double: `drawn` may be a billion pixels wide.
+std::vector<uint32_t> Resample(const Texture& texture, const PixelBox& source, const PixelBox& drawn,
+    const PixelBox& visible, bool flip, FilterMode filter)
 {
     const uint8_t* pixels = texture.Pixels().data();
-    const int stride = texture.Width() * 4;
-    auto texel = [&](int x, int y) {
-        return pixels + (sy + std::clamp(y, 0, sh - 1)) * stride + (sx + std::clamp(x, 0, sw - 1)) * 4;
+    const size_t stride = size_t(texture.Width()) * 4;
+    const int sx = int(source.left), sy = int(source.top);
+    const int sw = int(source.right - source.left), sh = int(source.bottom - source.top);
+    auto texel = [&](int64_t x, int64_t y) {
+        return pixels + size_t(sy + std::clamp<int64_t>(y, 0, sh - 1)) * stride
+            + size_t(sx + std::clamp<int64_t>(x, 0, sw - 1)) * 4;
     };
-    std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
-    const float fx = float(sw) / dw;
-    const float fy = float(sh) / dh;
-    for (int y = 0; y < dh; ++y) {
-        uint32_t* row = out.data() + static_cast<size_t>(y) * dw;
-        for (int x = 0; x < dw; ++x) {
-            int ox = flip ? dw - 1 - x : x;
+    const int64_t dw = drawn.right - drawn.left, dh = drawn.bottom - drawn.top;
+    const int vw = int(visible.right - visible.left), vh = int(visible.bottom - visible.top);
+    std::vector<uint32_t> out(size_t(vw) * vh);
+    const double fx = double(sw) / double(dw);
+    const double fy = double(sh) / double(dh);
+    for (int y = 0; y < vh; ++y) {
+        uint32_t* row = out.data() + size_t(y) * vw;
+        const double dy = double(visible.top - drawn.top + y);
+        for (int x = 0; x < vw; ++x) {
+            int64_t column = visible.left - drawn.left + x;
+            if (flip)
+                column = dw - 1 - column;
+            const double dx = double(column);
             if (filter == FilterMode::Point) {
-                row[ox] = PackArgb(texel(int((x + 0.5f) * fx), int((y + 0.5f) * fy)));
+                row[x] = PackArgb(texel(int64_t((dx + 0.5) * fx), int64_t((dy + 0.5) * fy)));
                 continue;
             }
-            float u = (x + 0.5f) * fx - 0.5f;
-            float v = (y + 0.5f) * fy - 0.5f;
-            int x0 = int(std::floor(u));
-            int y0 = int(std::floor(v));
-            float ax = u - x0;
-            float ay = v - y0;
-            const uint8_t* p00 = texel(x0, y0);
-            const uint8_t* p10 = texel(x0 + 1, y0);
-            const uint8_t* p01 = texel(x0, y0 + 1);
-            const uint8_t* p11 = texel(x0 + 1, y0 + 1);
+            double u = (dx + 0.5) * fx - 0.5;
+            double v = (dy + 0.5) * fy - 0.5;
+            double fu = std::floor(u), fv = std::floor(v);
+            int64_t x0 = int64_t(fu);
+            int64_t y0 = int64_t(fv);
+            float ax = float(u - fu);
+            float ay = float(v - fv);
             // Colours are weighted by alpha so that transparent texels do not darken edges.
             float w[4] = { (1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay };
-            const uint8_t* p[4] = { p00, p10, p01, p11 };
+            const uint8_t* p[4] = { texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1), texel(x0 + 1, y0 + 1) };
             float a = 0, r = 0, g = 0, b = 0;
             for (int i = 0; i < 4; ++i) {
                 float wa = w[i] * p[i][3];
@@ -80,7 +118,7 @@ std::vector<uint32_t> Resample(
                 px[2] = uint8_t(std::lround(b / a));
                 px[3] = uint8_t(std::lround(a));
             }
-            row[ox] = PackArgb(px);
+            row[x] = PackArgb(px);
         }
     }
     return out;
@@ -95,27 +133,47 @@ uint8_t Byte(float f)
 
 struct SdlRenderDevice::Copy : Texture::DeviceCopy {
     struct Variant {
-        int sx, sy, sw, sh, dw, dh;
+        PixelBox source, drawn, visible;
         bool flip;
         FilterMode filter;
         SDL_Texture* texture;
         long lastUsed;
+        size_t Bytes() const { return size_t(visible.right - visible.left) * size_t(visible.bottom - visible.top) * 4; }
     };
     SdlRenderDevice* device = nullptr;
+    // The whole texture on the device; null when dropped for the budget (made again when next
+    // drawn) or when the device could not take it (failed).
     SDL_Texture* texture = nullptr;
+    size_t bytes = 0;
+    bool failed = false;
+    long lastUsed = 0;
     std::vector<Variant> variants;
 
+    void DropWhole()
+    {
+        if (!texture)
+            return;
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+        if (device)
+            device->copyBytes_ -= bytes;
+    }
+    void DropVariant(size_t i)
+    {
+        Variant& v = variants[i];
+        SDL_DestroyTexture(v.texture);
+        if (device) {
+            device->scaledBytes_ -= v.Bytes();
+            device->copyBytes_ -= v.Bytes();
+        }
+        variants[i] = variants.back();
+        variants.pop_back();
+    }
     void Release()
     {
-        for (Variant& v : variants) {
-            SDL_DestroyTexture(v.texture);
-            if (device)
-                device->scaledBytes_ -= size_t(v.dw) * v.dh * 4;
-        }
-        variants.clear();
-        if (texture)
-            SDL_DestroyTexture(texture);
-        texture = nullptr;
+        while (!variants.empty())
+            DropVariant(variants.size() - 1);
+        DropWhole();
     }
     ~Copy() override
     {
@@ -128,7 +186,11 @@ struct SdlRenderDevice::Copy : Texture::DeviceCopy {
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, bool software)
     : renderer_(renderer)
     , software_(software)
-{ }
+{
+    Vec2 size = ScreenSize();
+    target_ = { 0, 0, int64_t(size.x), int64_t(size.y) };
+    bounds_ = target_;
+}
 
 SdlRenderDevice::~SdlRenderDevice()
 {
@@ -151,129 +213,176 @@ Vec2 SdlRenderDevice::ScreenSize() const
     return { float(w), float(h) };
 }
 
-SdlRenderDevice::Copy& SdlRenderDevice::CopyOf(const Texture& texture)
+SdlRenderDevice::Copy* SdlRenderDevice::CopyOf(const Texture& texture)
 {
-    // Made once: a texture the device cannot take (too large, say) keeps a copy without an
-    // SDL texture and is not drawn, rather than being converted and offered again every draw.
     auto* copy = dynamic_cast<Copy*>(texture.GetDeviceCopy());
-    if (copy && copy->device == this)
-        return *copy;
-    auto fresh = std::make_unique<Copy>();
-    fresh->device = this;
-    copy = fresh.get();
-    copies_.insert(copy);
-    texture.SetDeviceCopy(std::move(fresh));
-    std::vector<uint32_t> argb(static_cast<size_t>(texture.Width()) * texture.Height());
+    if (!copy || copy->device != this) {
+        auto fresh = std::make_unique<Copy>();
+        fresh->device = this;
+        copy = fresh.get();
+        copies_.insert(copy);
+        texture.SetDeviceCopy(std::move(fresh));
+    }
+    copy->lastUsed = frame_;
+    // A texture the device cannot take (too large, say) is not drawn, rather than converted
+    // and offered again at every draw.
+    if (copy->texture || copy->failed)
+        return copy->texture ? copy : nullptr;
+    const size_t bytes = size_t(texture.Width()) * texture.Height() * 4;
+    Trim(copyBudget_ > bytes ? copyBudget_ - bytes : 0);
+    std::vector<uint32_t> argb(size_t(texture.Width()) * texture.Height());
     const uint8_t* p = texture.Pixels().data();
     for (size_t i = 0; i < argb.size(); ++i)
         argb[i] = PackArgb(p + i * 4);
     copy->texture = MakeTexture(renderer_, texture.Width(), texture.Height(), argb.data());
-    return *copy;
+    if (!copy->texture) {
+        copy->failed = true;
+        return nullptr;
+    }
+    copy->bytes = bytes;
+    copyBytes_ += bytes;
+    return copy;
 }
 
-SDL_Texture* SdlRenderDevice::Scaled(
-    Copy& copy, const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip, FilterMode filter)
+SDL_Texture* SdlRenderDevice::Scaled(Copy& copy, const Texture& texture, const PixelBox& source,
+    const PixelBox& drawn, const PixelBox& visible, bool flip, FilterMode filter)
 {
+    auto same = [](const PixelBox& a, const PixelBox& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
     for (Copy::Variant& v : copy.variants)
-        if (v.dw == dw && v.dh == dh && v.sx == sx && v.sy == sy && v.sw == sw && v.sh == sh && v.flip == flip
+        if (same(v.visible, visible) && same(v.drawn, drawn) && same(v.source, source) && v.flip == flip
             && v.filter == filter) {
             v.lastUsed = frame_;
             return v.texture;
         }
-    std::vector<uint32_t> argb = Resample(texture, sx, sy, sw, sh, dw, dh, flip, filter);
-    SDL_Texture* t = MakeTexture(renderer_, dw, dh, argb.data());
-    if (!t)
+    Copy::Variant variant { source, drawn, visible, flip, filter, nullptr, frame_ };
+    const size_t bytes = variant.Bytes();
+    Trim(copyBudget_ > bytes ? copyBudget_ - bytes : 0);
+    std::vector<uint32_t> argb = Resample(texture, source, drawn, visible, flip, filter);
+    variant.texture
+        = MakeTexture(renderer_, int(visible.right - visible.left), int(visible.bottom - visible.top), argb.data());
+    if (!variant.texture)
         return nullptr;
-    copy.variants.push_back({ sx, sy, sw, sh, dw, dh, flip, filter, t, frame_ });
-    scaledBytes_ += size_t(dw) * dh * 4;
-    return t;
+    copy.variants.push_back(variant);
+    scaledBytes_ += bytes;
+    copyBytes_ += bytes;
+    return variant.texture;
 }
 
 void SdlRenderDevice::DrawTexture(
     const Texture& texture, const RectF& source, const RectF& destination, Color tint, bool flipX, FilterMode filter)
 {
-    if (destination.width <= 0 || destination.height <= 0 || tint.a <= 0)
+    if (!(destination.width > 0) || !(destination.height > 0) || !(tint.a > 0) || !Finite(source) || bounds_.Empty())
         return;
-    Copy& copy = CopyOf(texture);
-    if (!copy.texture)
+    const std::optional<PixelBox> drawn = EdgesOf(destination);
+    if (!drawn)
         return;
 
     // Source texels, cut to the texture.
-    int sx = std::clamp(int(std::floor(source.x)), 0, texture.Width());
-    int sy = std::clamp(int(std::floor(source.y)), 0, texture.Height());
-    int sw = std::clamp(int(std::lround(source.x + source.width)), 0, texture.Width()) - sx;
-    int sh = std::clamp(int(std::lround(source.y + source.height)), 0, texture.Height()) - sy;
+    auto texels = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
+    const int sx = texels(std::floor(double(source.x)), texture.Width());
+    const int sy = texels(std::floor(double(source.y)), texture.Height());
+    const int sw = texels(std::round(double(source.x) + source.width), texture.Width()) - sx;
+    const int sh = texels(std::round(double(source.y) + source.height), texture.Height()) - sy;
     if (sw <= 0 || sh <= 0)
         return;
-
     const uint8_t r = Byte(tint.r), g = Byte(tint.g), b = Byte(tint.b), a = Byte(tint.a);
 
     if (!software_) {
-        SDL_SetTextureColorMod(copy.texture, r, g, b);
-        SDL_SetTextureAlphaMod(copy.texture, a);
-        SDL_SetTextureScaleMode(copy.texture, filter == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_Rect src { sx, sy, sw, sh };
-        SDL_FRect dst { destination.x, destination.y, destination.width, destination.height };
-        SDL_RenderCopyExF(renderer_, copy.texture, &src, &dst, 0, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        // The visible part in floating point, with the texture coordinates that go with it; the
+        // GPU scales and mirrors.
+        const double x0 = destination.x, y0 = destination.y;
+        const double x1 = x0 + destination.width, y1 = y0 + destination.height;
+        const double vx0 = std::max(x0, double(bounds_.left)), vy0 = std::max(y0, double(bounds_.top));
+        const double vx1 = std::min(x1, double(bounds_.right)), vy1 = std::min(y1, double(bounds_.bottom));
+        if (!(vx1 > vx0) || !(vy1 > vy0))
+            return;
+        Copy* copy = CopyOf(texture);
+        if (!copy)
+            return;
+        auto u = [&](double x) {
+            double f = (x - x0) / (x1 - x0);
+            return float((sx + (flipX ? 1 - f : f) * sw) / texture.Width());
+        };
+        auto v = [&](double y) { return float((sy + (y - y0) / (y1 - y0) * sh) / texture.Height()); };
+        const SDL_Color c { r, g, b, a };
+        const SDL_Vertex corners[4] = {
+            { { float(vx0), float(vy0) }, c, { u(vx0), v(vy0) } },
+            { { float(vx1), float(vy0) }, c, { u(vx1), v(vy0) } },
+            { { float(vx1), float(vy1) }, c, { u(vx1), v(vy1) } },
+            { { float(vx0), float(vy1) }, c, { u(vx0), v(vy1) } },
+        };
+        static constexpr int kIndices[6] = { 0, 1, 2, 0, 2, 3 };
+        SDL_SetTextureScaleMode(
+            copy->texture, filter == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderGeometry(renderer_, copy->texture, corners, 4, kIndices, 6);
         return;
     }
 
-    int left = int(std::lround(destination.x));
-    int top = int(std::lround(destination.y));
-    int dw = int(std::lround(destination.x + destination.width)) - left;
-    int dh = int(std::lround(destination.y + destination.height)) - top;
-    if (dw <= 0 || dh <= 0)
+    const PixelBox visible = Intersect(*drawn, bounds_);
+    if (visible.Empty())
         return;
-    SDL_Rect dst { left, top, dw, dh };
-    SDL_Texture* drawn = copy.texture;
-    SDL_Rect src { sx, sy, sw, sh };
+    Copy* copy = CopyOf(texture);
+    if (!copy)
+        return;
+    const int64_t dw = drawn->right - drawn->left, dh = drawn->bottom - drawn->top;
+    SDL_Texture* shown = copy->texture;
+    SDL_Rect src;
     const SDL_Rect* srcPtr = &src;
-    bool sdlFlip = false;
-    if (dw != sw || dh != sh || flipX) {
-        if (long(dw) * dh <= kMaxScaledPixels) {
-            drawn = Scaled(copy, texture, sx, sy, sw, sh, dw, dh, flipX, filter);
-            srcPtr = nullptr;
-            if (!drawn)
-                return;
-        } else {
-            SDL_SetTextureScaleMode(drawn, filter == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-            sdlFlip = flipX;
-        }
+    if (dw == sw && dh == sh && !flipX) {
+        src = { sx + int(visible.left - drawn->left), sy + int(visible.top - drawn->top),
+            int(visible.right - visible.left), int(visible.bottom - visible.top) };
+    } else {
+        const PixelBox sourceBox { sx, sy, sx + sw, sy + sh };
+        shown = Scaled(*copy, texture, sourceBox, *drawn, visible, flipX, filter);
+        srcPtr = nullptr;
+        if (!shown)
+            return;
     }
-    SDL_SetTextureColorMod(drawn, r, g, b);
-    SDL_SetTextureAlphaMod(drawn, a);
-    if (sdlFlip)
-        SDL_RenderCopyEx(renderer_, drawn, srcPtr, &dst, 0, nullptr, SDL_FLIP_HORIZONTAL);
-    else
-        SDL_RenderCopy(renderer_, drawn, srcPtr, &dst);
+    const SDL_Rect dst = ToSdl(visible);
+    SDL_SetTextureColorMod(shown, r, g, b);
+    SDL_SetTextureAlphaMod(shown, a);
+    SDL_RenderCopy(renderer_, shown, srcPtr, &dst);
 }
 
 void SdlRenderDevice::FillRect(const RectF& destination, Color color)
 {
+    if (!Finite(destination) || bounds_.Empty())
+        return;
+    // Cut in double to the bounds, whose edges are whole pixels: what is left is the same
+    // rectangle wherever it was inside them.
+    const double x0 = std::max(double(destination.x), double(bounds_.left));
+    const double y0 = std::max(double(destination.y), double(bounds_.top));
+    const double x1 = std::min(double(destination.x) + destination.width, double(bounds_.right));
+    const double y1 = std::min(double(destination.y) + destination.height, double(bounds_.bottom));
+    if (!(x1 > x0) || !(y1 > y0))
+        return;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-    SDL_FRect r { destination.x, destination.y, destination.width, destination.height };
+    SDL_FRect r { float(x0), float(y0), float(x1 - x0), float(y1 - y0) };
     SDL_RenderFillRectF(renderer_, &r);
 }
 
 void SdlRenderDevice::SetClip(const std::optional<RectF>& clip)
 {
     if (!clip) {
+        bounds_ = target_;
         SDL_RenderSetClipRect(renderer_, nullptr);
         return;
     }
-    int left = int(std::lround(clip->x));
-    int top = int(std::lround(clip->y));
-    SDL_Rect r { left, top, std::max(0, int(std::lround(clip->x + clip->width)) - left),
-        std::max(0, int(std::lround(clip->y + clip->height)) - top) };
-    // SDL treats an empty clip rectangle as none; an empty clip hides everything instead.
-    if (r.w == 0 || r.h == 0)
-        r = { -1, -1, 1, 1 };
+    const std::optional<PixelBox> edges = EdgesOf(*clip);
+    bounds_ = edges ? Intersect(*edges, target_) : PixelBox {};
+    // Draws are skipped while the bounds are empty; SDL would take an empty clip for none.
+    SDL_Rect r = bounds_.Empty() ? SDL_Rect { -1, -1, 1, 1 } : ToSdl(bounds_);
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
 void SdlRenderDevice::Clear(Color color)
 {
+    Vec2 size = ScreenSize();
+    target_ = { 0, 0, int64_t(size.x), int64_t(size.y) };
+    bounds_ = target_;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
     SDL_RenderClear(renderer_);
@@ -286,9 +395,11 @@ void SdlRenderDevice::Flush()
 
 void SdlRenderDevice::CopyUnscaled(const Texture& texture, int x, int y)
 {
-    Copy& copy = CopyOf(texture);
+    Copy* copy = CopyOf(texture);
+    if (!copy)
+        return;
     SDL_Rect dst { x, y, texture.Width(), texture.Height() };
-    SDL_RenderCopy(renderer_, copy.texture, nullptr, &dst);
+    SDL_RenderCopy(renderer_, copy->texture, nullptr, &dst);
 }
 
 size_t SdlRenderDevice::ScaledCopyCount() const
@@ -299,36 +410,54 @@ size_t SdlRenderDevice::ScaledCopyCount() const
     return n;
 }
 
+void SdlRenderDevice::Trim(size_t bytes)
+{
+    if (copyBytes_ <= bytes)
+        return;
+    // Everything not drawn in this frame, least recently drawn first; a variant is named by its
+    // copy and its index, the whole texture by the index -1.
+    struct Candidate {
+        long lastUsed;
+        Copy* copy;
+        long index;
+    };
+    std::vector<Candidate> candidates;
+    for (Copy* c : copies_) {
+        if (c->texture && c->lastUsed < frame_)
+            candidates.push_back({ c->lastUsed, c, -1 });
+        for (size_t i = 0; i < c->variants.size(); ++i)
+            if (c->variants[i].lastUsed < frame_)
+                candidates.push_back({ c->variants[i].lastUsed, c, long(i) });
+    }
+    std::sort(candidates.begin(), candidates.end(),
+        [](const Candidate& a, const Candidate& b) { return a.lastUsed < b.lastUsed; });
+    // Variants are marked first and removed afterwards, so that the indices stay valid.
+    for (const Candidate& c : candidates) {
+        if (copyBytes_ <= bytes)
+            break;
+        if (c.index < 0) {
+            c.copy->DropWhole();
+        } else {
+            Copy::Variant& v = c.copy->variants[size_t(c.index)];
+            SDL_DestroyTexture(v.texture);
+            v.texture = nullptr;
+            scaledBytes_ -= v.Bytes();
+            copyBytes_ -= v.Bytes();
+        }
+    }
+    for (Copy* c : copies_)
+        std::erase_if(c->variants, [](const Copy::Variant& v) { return v.texture == nullptr; });
+}
+
 void SdlRenderDevice::EndFrame()
 {
     ++frame_;
-    const bool sweep = frame_ % 32 == 0;
-    if (!sweep && scaledBytes_ <= scaledBudget_)
-        return;
-    auto drop = [this](Copy* c, size_t i) {
-        Copy::Variant& v = c->variants[i];
-        SDL_DestroyTexture(v.texture);
-        scaledBytes_ -= size_t(v.dw) * v.dh * 4;
-        c->variants[i] = c->variants.back();
-        c->variants.pop_back();
-    };
-    for (Copy* c : copies_)
-        for (size_t i = c->variants.size(); i-- > 0;)
-            if (frame_ - c->variants[i].lastUsed > kScaledLifetimeFrames)
-                drop(c, i);
-    while (scaledBytes_ > scaledBudget_) {
-        Copy* oldestCopy = nullptr;
-        size_t oldest = 0;
+    if (frame_ % 32 == 0)
         for (Copy* c : copies_)
-            for (size_t i = 0; i < c->variants.size(); ++i)
-                if (!oldestCopy || c->variants[i].lastUsed < oldestCopy->variants[oldest].lastUsed) {
-                    oldestCopy = c;
-                    oldest = i;
-                }
-        if (!oldestCopy)
-            break;
-        drop(oldestCopy, oldest);
-    }
+            for (size_t i = c->variants.size(); i-- > 0;)
+                if (frame_ - c->variants[i].lastUsed > kScaledLifetimeFrames)
+                    c->DropVariant(i);
+    Trim(copyBudget_);
 }
 
 std::vector<uint8_t> SdlRenderDevice::ReadPixels() const

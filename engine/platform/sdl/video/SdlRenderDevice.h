@@ -15,12 +15,20 @@ namespace norvash {
 
 // The RenderDevice on an SDL_Renderer. Each texture gets a device copy on first use.
 //
+// Every rectangle, clip and texture placement is cut to the target (and to the current clip) in
+// floating point before anything reaches SDL or an int: positions and sizes come from the
+// server, scaled by the canvas, and may be anything a float holds.
+//
 // SDL's software renderer copies unscaled, unmirrored rectangles many times faster than it
-// scales, mirrors or draws geometry, so on it every other draw uses a copy of the source
-// rectangle already scaled (with the texture's filter) and mirrored to the drawn size, made
-// once and kept while it is drawn: a sprite under a steady camera costs one plain copy per
-// frame. Copies not drawn for a while, and the oldest ones past a memory budget, are dropped
-// at the end of a frame. Accelerated renderers scale and mirror on the GPU instead.
+// scales, mirrors or draws geometry, so on it every other draw uses a copy already scaled (with
+// the texture's filter) and mirrored to the drawn size, made once and kept while it is drawn: a
+// sprite under a steady camera costs one plain copy per frame. Only the visible part of the
+// drawn rectangle is scaled, so a copy is never larger than the target, whatever the scale.
+// Accelerated renderers scale and mirror on the GPU instead.
+//
+// The device copies of whole textures and the scaled copies share one memory budget: past it,
+// the copies drawn least recently are dropped (a whole-texture copy is made again when it is
+// next drawn). Scaled copies not drawn for a while go as well.
 class SdlRenderDevice : public RenderDevice {
 public:
     SdlRenderDevice(SDL_Renderer* renderer, bool software);
@@ -34,13 +42,14 @@ public:
     void FillRect(const RectF& destination, Color color) override;
     void SetClip(const std::optional<RectF>& clip) override;
 
+    // Clears the target and removes the clip; also takes the target's size for the frame.
     void Clear(Color color);
     // Carries out the draws SDL has queued (it batches them until a present or a read).
     void Flush();
     // The whole texture copied unscaled with its top left at (x, y): the cheapest draw SDL has,
     // the floor the benchmarks compare sprite drawing with.
     void CopyUnscaled(const Texture& texture, int x, int y);
-    // Ages and drops the scaled copies; once per frame after drawing.
+    // Ages and drops copies; once per frame after drawing.
     void EndFrame();
     // The drawn picture, RGBA8 rows from the top down.
     std::vector<uint8_t> ReadPixels() const;
@@ -50,23 +59,37 @@ public:
     bool Software() const { return software_; }
     size_t ScaledCopyCount() const;
     size_t ScaledCopyBytes() const { return scaledBytes_; }
-    // Bytes of scaled copies kept at most.
-    void SetScaledCopyBudget(size_t bytes) { scaledBudget_ = bytes; }
+    // Bytes of all device copies, whole and scaled.
+    size_t CopyBytes() const { return copyBytes_; }
+    // Bytes of device copies kept at most (more only while one frame draws more).
+    void SetCopyBudget(size_t bytes) { copyBudget_ = bytes; }
     SDL_Renderer* NativeRenderer() const { return renderer_; }
 
     struct Copy;
+    // A rectangle of whole pixels, edges included on the left and top.
+    struct PixelBox {
+        int64_t left = 0, top = 0, right = 0, bottom = 0;
+        bool Empty() const { return right <= left || bottom <= top; }
+    };
 
 private:
-    Copy& CopyOf(const Texture& texture);
-    SDL_Texture* Scaled(Copy& copy, const Texture& texture, int sx, int sy, int sw, int sh, int dw, int dh, bool flip,
-        FilterMode filter);
+    Copy* CopyOf(const Texture& texture);
+    SDL_Texture* Scaled(Copy& copy, const Texture& texture, const PixelBox& source, const PixelBox& drawn,
+        const PixelBox& visible, bool flip, FilterMode filter);
+    // Drops the copies least recently drawn, not drawn in this frame, until at most bytes are
+    // kept.
+    void Trim(size_t bytes);
     void Forget(Copy* copy);
 
     SDL_Renderer* renderer_;
     bool software_;
     long frame_ = 0;
     size_t scaledBytes_ = 0;
-    size_t scaledBudget_ = size_t(256) << 20;
+    size_t copyBytes_ = 0;
+    size_t copyBudget_ = size_t(256) << 20;
+    // The target, and what of it the clip leaves.
+    PixelBox target_;
+    PixelBox bounds_;
     std::unordered_set<Copy*> copies_;
 };
 

@@ -1,11 +1,13 @@
 #include "engine/platform/sdl/device/SdlDevicePlatform.h"
 #include "engine/render/Screen.h"
+#include "engine/services/DeviceInfo.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <iostream>
 #include <sys/stat.h>
@@ -74,6 +76,28 @@ TEST(SdlDevicePlatformTest, PreferredLanguagesFollowTheLocale)
     auto languages = platform.PreferredLanguages();
     ASSERT_FALSE(languages.empty());
     EXPECT_EQ(languages[0], "uk");
+}
+
+// SDL reads LANG before LANGUAGE and never LC_ALL or LC_MESSAGES; the system language on the
+// desktop keeps the usual order of the environment all the same.
+TEST(SdlDevicePlatformTest, SystemLanguageKeepsTheEnvironmentsOrder)
+{
+    SdlDevicePlatform platform;
+    DeviceInfo::SetPlatform(&platform);
+    const std::array<const char*, 5> cases[] = {
+        // LANGUAGE, LC_ALL, LC_MESSAGES, LANG, expected
+        { nullptr, "ru_RU.UTF-8", nullptr, "uk_UA.UTF-8", "ru" },
+        { nullptr, nullptr, "ru_RU.UTF-8", "uk_UA.UTF-8", "ru" },
+        { "uk:ru", "en_US.UTF-8", nullptr, "en_US.UTF-8", "uk" },
+    };
+    for (const auto& c : cases) {
+        test::ScopedEnv language("LANGUAGE", c[0]);
+        test::ScopedEnv lcAll("LC_ALL", c[1]);
+        test::ScopedEnv lcMessages("LC_MESSAGES", c[2]);
+        test::ScopedEnv lang("LANG", c[3]);
+        EXPECT_EQ(DeviceInfo::SystemLanguage(), c[4]) << c[4];
+    }
+    DeviceInfo::SetPlatform(nullptr);
 }
 
 // The window keeps its area and turns to the orientation's shape; only automatic lets the
