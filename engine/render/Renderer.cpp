@@ -11,8 +11,18 @@ namespace norvash {
 
 namespace {
 
-// A renderer tiling a tiny sprite over a huge size would otherwise stall the frame.
+// A renderer showing a tiny sprite tiled over the whole screen would otherwise stall the frame.
 constexpr int kMaxTilesPerRenderer = 4096;
+
+// The tiles [first, last) of a run of count tiles of the given size from start (local units)
+// that can reach the screen span [lo, hi] of local coordinates.
+void VisibleTiles(float start, float size, int count, float lo, float hi, int& first, int& last)
+{
+    const float a = std::floor((lo - start) / size);
+    const float b = std::ceil((hi - start) / size);
+    first = std::isfinite(a) ? static_cast<int>(std::clamp(a, 0.0f, static_cast<float>(count))) : 0;
+    last = std::isfinite(b) ? static_cast<int>(std::clamp(b, 0.0f, static_cast<float>(count))) : count;
+}
 
 struct Pending {
     const SpriteRenderer* renderer;
@@ -121,15 +131,38 @@ void Renderer::CollectWorld(const Camera& camera, Vec2 screen, std::vector<Sprit
             continue;
         const float x0 = -r.sprite.pivot.x * r.size.x;
         const float y0 = -r.sprite.pivot.y * r.size.y;
-        const int columns = static_cast<int>(std::ceil(r.size.x / tile.x - 1e-4f));
-        const int rows = static_cast<int>(std::ceil(r.size.y / tile.y - 1e-4f));
-        if (static_cast<long long>(columns) * rows > kMaxTilesPerRenderer)
+        const float columnsWanted = std::ceil(r.size.x / tile.x - 1e-4f);
+        const float rowsWanted = std::ceil(r.size.y / tile.y - 1e-4f);
+        if (!(columnsWanted >= 1 && rowsWanted >= 1 && columnsWanted < 1e9f && rowsWanted < 1e9f))
             continue;
-        for (int row = 0; row < rows; ++row) {
+        const int columns = static_cast<int>(columnsWanted);
+        const int rows = static_cast<int>(rowsWanted);
+        // Only the tiles that can reach the screen are drawn: the screen's edges in the
+        // renderer's local units (before mirroring, which reflects x about the pivot).
+        const float unitsX = e.focalOverDepth * worldScale.x;
+        const float unitsY = e.focalOverDepth * worldScale.y;
+        if (unitsX == 0 || unitsY == 0)
+            continue;
+        float lx0 = (0 - screen.x * 0.5f) / unitsX + (proj.eye.x - position.x) / worldScale.x;
+        float lx1 = (screen.x - screen.x * 0.5f) / unitsX + (proj.eye.x - position.x) / worldScale.x;
+        float ly0 = (0 - screen.y * 0.5f) / unitsY + (proj.eye.y - position.y) / worldScale.y;
+        float ly1 = (screen.y - screen.y * 0.5f) / unitsY + (proj.eye.y - position.y) / worldScale.y;
+        float xLo = std::min(lx0, lx1), xHi = std::max(lx0, lx1);
+        if (r.flipX) {
+            const float t = xLo;
+            xLo = -xHi;
+            xHi = -t;
+        }
+        int firstColumn, lastColumn, firstRow, lastRow;
+        VisibleTiles(x0, tile.x, columns, xLo, xHi, firstColumn, lastColumn);
+        VisibleTiles(y0, tile.y, rows, std::min(ly0, ly1), std::max(ly0, ly1), firstRow, lastRow);
+        if (static_cast<long long>(lastColumn - firstColumn) * (lastRow - firstRow) > kMaxTilesPerRenderer)
+            continue;
+        for (int row = firstRow; row < lastRow; ++row) {
             float ty0 = y0 + row * tile.y;
             float ty1 = std::min(ty0 + tile.y, y0 + r.size.y);
             float v1 = (ty1 - ty0) / tile.y;
-            for (int column = 0; column < columns; ++column) {
+            for (int column = firstColumn; column < lastColumn; ++column) {
                 float tx0 = x0 + column * tile.x;
                 float tx1 = std::min(tx0 + tile.x, x0 + r.size.x);
                 e.Emit(tx0, ty0, tx1, ty1, 0, 0, (tx1 - tx0) / tile.x, v1);

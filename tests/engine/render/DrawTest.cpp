@@ -153,6 +153,27 @@ TEST_F(DrawTest, TiledRepeatsTheSpriteAndCutsTheLastTile)
     EXPECT_EQ(PixelAt(80, 160), kBlack);
 }
 
+TEST_F(DrawTest, AHugeTiledAreaDrawsTheTilesOnTheScreen)
+{
+    // 100 x 100 tiles of one unit around the centre: far more than could be drawn one by one,
+    // but only the few on the screen are.
+    Sprite s = Sprite::Whole(Quadrants(), 16);
+    auto& r = AddSprite(s, { 0, 0, 0 });
+    r.drawMode = SpriteDrawMode::Tiled;
+    r.size = { 100, 100 };
+    for (bool flip : { false, true }) {
+        r.flipX = flip;
+        Frame();
+        // The tiled area starts at its pivot's corner, at -50 units: whole tiles meet the screen
+        // on every side, as the small case above shows for one tile.
+        const auto centre = PixelAt(80, 160);
+        EXPECT_NE(centre, kBlack) << flip;
+        EXPECT_NE(PixelAt(1, 1), kBlack) << flip;
+        EXPECT_NE(PixelAt(158, 318), kBlack) << flip;
+        EXPECT_EQ(PixelAt(80, 152), PixelAt(80 + 16, 152)) << "tiles repeat every unit " << flip;
+    }
+}
+
 TEST_F(DrawTest, PointAndBilinearFilteringWhenDrawnLarger)
 {
     // Two texels, black and white, drawn 16 times larger.
