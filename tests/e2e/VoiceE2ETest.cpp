@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <numbers>
 
 namespace norvash::e2e {
@@ -37,20 +38,17 @@ std::vector<float> Voice(double seconds)
     return samples;
 }
 
-// Channel 0 of a clip at 8000 Hz, taking every sample that falls on the voice rate's grid
-// from a start (the mixer plays a clip of the voice rate by interpolating between its samples).
-std::vector<float> Decimate(const AudioClip& clip, size_t start)
+// Every step-th sample of a signal from a start.
+std::vector<float> Every(const std::vector<float>& signal, size_t start, size_t step, size_t count)
 {
-    const size_t step = static_cast<size_t>(clip.Frequency() / kVoiceRate);
-    const size_t channels = static_cast<size_t>(clip.Channels());
     std::vector<float> out;
-    for (size_t i = start; i < static_cast<size_t>(clip.LengthSamples()); i += step)
-        out.push_back(clip.Data()[i * channels]);
+    for (size_t i = start; i < signal.size() && out.size() < count; i += step)
+        out.push_back(signal[i]);
     return out;
 }
 
 // The normalized correlation of a with b shifted by lag samples, over b's length.
-double Correlation(const std::vector<float>& a, const std::vector<float>& b, size_t lag)
+double Correlation(const std::vector<float>& a, const std::vector<float>& b, size_t lag = 0)
 {
     double ab = 0, aa = 0, bb = 0;
     for (size_t i = 0; i < b.size() && lag + i < a.size(); ++i) {
@@ -78,7 +76,9 @@ TEST(VoiceE2ETest, AVoiceRecordedByOnePlayerIsHeardByTheOther)
 
     // Both run on the real-time clock, so that the listener is in the lobby and still playing
     // when the speaker talks. The login shows once the loading screen has hidden (about 4 s);
-    // the "Mic" button sits at the right end of the bet's row on a 1080 x 1920 screen.
+    // the "Mic" button sits at the right end of the bet's row on a 1080 x 1920 screen. The lobby
+    // plays a sound when a player arrives (about 5 s) and at each roll of the die (every 11 s
+    // from the server's start); the speaker talks between them.
     auto run = [&](const std::string& name, const std::string& script, std::vector<std::string> extra) {
         fs::path input = folder / (name + ".txt");
         std::ofstream(input) << script;
@@ -96,10 +96,10 @@ TEST(VoiceE2ETest, AVoiceRecordedByOnePlayerIsHeardByTheOther)
         return s;
     };
     auto listener
-        = run("listener", loginAs("Bo"), { "--exit-after", "14", "--audio-out", (folder / "heard.wav").string() });
-    auto speaker = run("speaker", loginAs("Ann") + "8.0 down 860 1566\n10.0 up 860 1566\n",
-        { "--exit-after", "11.5", "--mic", (folder / "voice.wav").string(), "--screenshot",
-            "7.5:" + (folder / "speaker.png").string() });
+        = run("listener", loginAs("Bo"), { "--exit-after", "18", "--audio-out", (folder / "heard.wav").string() });
+    auto speaker = run("speaker", loginAs("Ann") + "12.5 down 860 1566\n14.5 up 860 1566\n",
+        { "--exit-after", "16", "--mic", (folder / "voice.wav").string(), "--screenshot",
+            "12.0:" + (folder / "speaker.png").string() });
     ASSERT_EQ(speaker->Wait(std::chrono::seconds(60)), 0) << test::ReadText(folder / "speaker.err");
     ASSERT_EQ(listener->Wait(std::chrono::seconds(60)), 0) << test::ReadText(folder / "listener.err");
 
@@ -116,27 +116,47 @@ TEST(VoiceE2ETest, AVoiceRecordedByOnePlayerIsHeardByTheOther)
 
     AudioClip::Result heard = AudioClip::Load((folder / "heard.wav").string());
     ASSERT_TRUE(heard) << heard.error;
+    ASSERT_EQ(heard.clip->Frequency() % 1000, 0);
     ASSERT_EQ(heard.clip->Frequency() % kVoiceRate, 0);
-    const size_t step = static_cast<size_t>(heard.clip->Frequency() / kVoiceRate);
-    // The voice's first 1.8 s (the speaker held the button for two seconds), found in the
-    // output at the voice rate: first roughly, by its first half second (the lobby plays other
-    // sounds too), then at the best of the mixer's sample positions around that.
+    std::vector<float> out;
+    for (int i = 0; i < heard.clip->LengthSamples(); ++i)
+        out.push_back(heard.clip->Data()[static_cast<size_t>(i * heard.clip->Channels())]);
+    const auto step = static_cast<size_t>(heard.clip->Frequency() / kVoiceRate);
+    const auto perMs = static_cast<size_t>(heard.clip->Frequency() / 1000);
+
+    // The voice's first 1.8 s (the speaker held the button for two seconds). The mixer plays
+    // the clip by interpolating between its samples, so at the right start every step-th output
+    // sample is one of the clip's. Found first to the millisecond, then to the output sample.
     std::vector<float> said(voice.begin(), voice.begin() + 18 * kVoiceRate / 10);
-    std::vector<float> opening(voice.begin(), voice.begin() + kVoiceRate / 2);
-    std::vector<float> coarse = Decimate(*heard.clip, 0);
-    size_t found = 0;
-    double roughly = 0;
-    for (size_t lag = 0; lag + said.size() <= coarse.size(); ++lag)
-        if (double c = Correlation(coarse, opening, lag); c > roughly) {
-            roughly = c;
-            found = lag;
+    std::vector<float> saidMs = Every(said, 0, kVoiceRate / 1000, said.size());
+    std::vector<float> outMs = Every(out, 0, perMs, out.size());
+    size_t roughly = 0;
+    double roughBest = -1;
+    for (size_t lag = 0; lag + saidMs.size() <= outMs.size(); ++lag)
+        if (double c = Correlation(outMs, saidMs, lag); c > roughBest) {
+            roughBest = c;
+            roughly = lag;
         }
-    double best = 0;
-    for (size_t phase = 0; phase < 2 * step; ++phase) {
-        size_t start = (found > 0 ? found - 1 : 0) * step + phase;
-        best = std::max(best, Correlation(Decimate(*heard.clip, start), said, 0));
+    size_t start = 0;
+    double best = -1;
+    for (size_t s = roughly * perMs > 2 * perMs ? (roughly - 2) * perMs : 0; s <= (roughly + 2) * perMs; ++s)
+        if (double c = Correlation(Every(out, s, step, said.size()), said); c > best) {
+            best = c;
+            start = s;
+        }
+    std::vector<float> got = Every(out, start, step, said.size());
+    // The lobby plays sounds of its own now and then (a roll of the die, a player joining), and
+    // one may fall on the voice: most tenths of a second must match, not all.
+    int matching = 0, tenths = 0;
+    for (size_t w = 0; w + kVoiceRate / 10 <= said.size(); w += kVoiceRate / 10, ++tenths) {
+        std::vector<float> part(
+            said.begin() + static_cast<long>(w), said.begin() + static_cast<long>(w + kVoiceRate / 10));
+        matching += Correlation(got, part, w) > 0.98 ? 1 : 0;
     }
-    EXPECT_GT(best, 0.95) << "the listener's output does not carry the speaker's voice";
+    std::cout << "voice found at " << static_cast<double>(start) / heard.clip->Frequency() << " s, correlation " << best
+              << ", " << matching << " of " << tenths << " tenths matching\n";
+    EXPECT_GE(matching, tenths * 3 / 4) << "the listener's output does not carry the speaker's voice";
+    EXPECT_GT(best, 0.9);
 }
 
 } // namespace

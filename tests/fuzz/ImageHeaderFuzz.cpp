@@ -8,16 +8,6 @@
 
 using namespace norvash;
 
-// SDL sets up its per-thread error state on the first error of a thread and keeps it for the
-// thread's life; a JPEG with an unsupported frame makes that first error here, so that no input
-// is blamed for the allocation.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    static const uint8_t unsupported[] = { 0xff, 0xd8, 0xff, 0xc9, 0, 11, 8, 0, 1, 0, 1, 1, 1, 0x11, 0 };
-    (void)Texture::Decode(unsupported);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::span<const uint8_t> bytes(data, size);

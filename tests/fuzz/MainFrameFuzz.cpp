@@ -117,10 +117,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     DeviceInfo::SetPlatform(&device);
     SdlTextRasterizer::Install();
+    // Fontconfig builds its caches at the first lookup and keeps them for the process: made
+    // here, they are not taken for a leak of the first input that draws a text.
+    (void)TextRasterizer::Current()->Render({ "Warm up \xc3\xa4\xe2\x82\xac", "sans-serif", 16 });
     ClientScene::Register();
     Log::SetEnabled(false);
     listener = new Listener;
     StartClient();
+    // libFuzzer ends the process with exit(): the scene goes first, as the client's own exit
+    // does, before the statics its components are listed in.
+    std::atexit([] {
+        Scene::Clear();
+        TCP::Destroy();
+        platform.reset();
+    });
     return 0;
 }
 

@@ -337,15 +337,17 @@ TEST_F(TemplateLookTest, EveryTemplateFitsNarrowAndWideScreens)
                         continue;
                     // What a scroll view shows may reach past it, under a mask; what draws
                     // nothing may reach where it likes.
-                    if (!o->GetComponent<RectMask>() && Draws(*c))
+                    if (!o->GetComponent<RectMask>() && Draws(*c)) {
                         EXPECT_TRUE(Inside(RectOf(*c), RectOf(*o))) << what << ": " << c->Name() << " in " << o->Name();
+                    }
                     open.push_back(c.get());
                 }
             }
             for (const char* child : { "x", "y", "z" })
                 if (SceneObject* c = Find(std::string("n.") + child))
-                    if (t != "Panel")
+                    if (t != "Panel") {
                         EXPECT_TRUE(Inside(RectOf(*c), RectOf(*c->Parent()))) << what << ": child " << child;
+                    }
             SendPath("n");
         }
     }

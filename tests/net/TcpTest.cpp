@@ -376,8 +376,9 @@ TEST_F(TcpTest, UnansweredConnectWaitsForNobodyAndGivesUpAfterTheTimeout)
         auto before = std::chrono::steady_clock::now();
         TCP::Update();
         EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
-        if (events.empty())
+        if (events.empty()) {
             EXPECT_EQ(conn->GetResend().size(), 1u);
+        }
         ++updates;
         std::this_thread::sleep_for(5ms);
     }

@@ -100,7 +100,7 @@ TEST_F(PropsTest, UnreadableStoredTextsCountAsNoValue)
 
     ValueMap all = Props::Get();
     EXPECT_EQ(all, (ValueMap { { "good", int32_t { 1 } } })) << "names without a readable value are left out";
-    EXPECT_TRUE(Logged("Prefs " + index + "\tmissing"));
+    EXPECT_TRUE(Logged("Prefs " + index + "\\tmissing")) << "the log shows the tab as an escape";
 }
 
 TEST_F(PropsTest, RefusedKindsChangeNothing)

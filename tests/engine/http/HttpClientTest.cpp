@@ -37,6 +37,13 @@ protected:
         img.At(2, 1)[3] = 255;
         img.Write(*root / "pic.png");
         WriteFile(*root / "broken.png", "not a picture");
+        // A PNG whose header is whole and whose pixels are cut off: SDL fails on it, on the
+        // worker that decodes it.
+        {
+            std::ifstream in(*root / "pic.png", std::ios::binary);
+            std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            WriteFile(*root / "cut.png", png.substr(0, 40));
+        }
         for (int i = 0; i < 60; ++i)
             WriteFile(*root / "many" / (std::to_string(i) + ".txt"), std::to_string(i));
         haveSox = std::system(("cd " + root->string()
@@ -155,7 +162,10 @@ TEST_F(HttpClientTest, DecodesPicturesOnlyFromGoodResponses)
     HttpRequest good = http.GetTexture(Url("/pic.png"));
     HttpRequest missing = http.GetTexture(Url("/nothing.png"));
     HttpRequest broken = http.GetTexture(Url("/broken.png"));
+    HttpRequest cut = http.GetTexture(Url("/cut.png"));
     ASSERT_TRUE(http.Settle(10));
+    EXPECT_EQ(cut.Code(), 200);
+    EXPECT_FALSE(cut.GetTexture());
     ASSERT_TRUE(good.GetTexture());
     EXPECT_EQ(good.GetTexture()->Width(), 3);
     EXPECT_EQ(good.GetTexture()->Height(), 2);

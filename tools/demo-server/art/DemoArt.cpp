@@ -261,8 +261,9 @@ int main(int argc, char** argv)
         fs::path out = argv[1];
         fs::create_directories(out / "avatars");
         Lobby().Write(out / "lobby.png");
-        Bar(Hex(0xd8d8d8), Hex(0xffffff)).Write(out / "bar-back.png");
-        Bar(Hex(0xffffff), Hex(0xa8a8a8)).Write(out / "bar-fill.png");
+        // Drawn in their own colours: the bar shows pictures untinted.
+        Bar(Hex(0x1a2230), Hex(0x0f141b)).Write(out / "bar-back.png");
+        Bar(Hex(0x4ade80), Hex(0x16a34a)).Write(out / "bar-fill.png");
         // Frames 0 to 3 are the avatars; 4 to 7 the same faces blinking, for their idle loops.
         for (int i = 0; i < 8; ++i)
             Avatar(i % 4, i >= 4).Write(out / "avatars" / (std::to_string(i) + ".png"));

@@ -14,6 +14,14 @@ namespace {
 // refused rather than allowed to take the memory (16 megapixels, 64 MiB as RGBA). The claim is
 // read from the header, before SDL_image allocates a surface of that size.
 constexpr uint64_t kMaxPixels = 16ULL << 20;
+
+// SDL keeps per-thread state (the error text of a picture that did not decode) and frees it by
+// itself only for threads it made. Pictures are decoded on the HTTP client's workers, which are
+// not SDL's, so each decoding thread frees SDL's state for itself when it ends.
+struct SdlThreadState {
+    ~SdlThreadState() { SDL_TLSCleanup(); }
+};
+thread_local SdlThreadState sdlThreadState;
 } // namespace
 
 std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
@@ -25,6 +33,7 @@ std::optional<DecodedImage> ImageDecoder::Decode(std::span<const uint8_t> bytes)
         || static_cast<uint64_t>(header->width) * header->height > kMaxPixels)
         return std::nullopt;
 
+    (void)&sdlThreadState; // made on the thread's first decode, so that it ends with the thread
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
 
