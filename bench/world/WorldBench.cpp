@@ -105,8 +105,6 @@ void BM_FrameOf10000MovingObjects(benchmark::State& state)
         Scene::RunUpdate();
         Scene::RunLateUpdate();
     }
-    state.counters["us_per_frame"]
-        = benchmark::Counter(state.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Scene::Clear();
 }
 BENCHMARK(BM_FrameOf10000MovingObjects)->Unit(benchmark::kMicrosecond);
@@ -156,8 +154,6 @@ void BM_FrameOf10000PlainStructs(benchmark::State& state)
         }
         benchmark::DoNotOptimize(plain.data());
     }
-    state.counters["us_per_frame"]
-        = benchmark::Counter(state.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameOf10000PlainStructs)->Unit(benchmark::kMicrosecond);
 
@@ -252,8 +248,8 @@ void BM_CreateAndRemove1000(benchmark::State& state)
         }
         Scene::FlushDestroyed();
     }
-    state.counters["us_per_object"] = benchmark::Counter(
-        1000.0 * state.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(
+        1000.0 * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Loader::Clear();
     Scene::Clear();
 }
@@ -273,8 +269,8 @@ void BM_CreateAndRemove1000Plain(benchmark::State& state)
             o->Destroy();
         Scene::FlushDestroyed();
     }
-    state.counters["us_per_object"] = benchmark::Counter(
-        1000.0 * state.iterations() * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_object"] = benchmark::Counter(
+        1000.0 * state.iterations() * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Scene::Clear();
 }
 BENCHMARK(BM_CreateAndRemove1000Plain)->Unit(benchmark::kMicrosecond);
