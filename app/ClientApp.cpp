@@ -4,6 +4,9 @@
 #include "app/ScriptRunner.h"
 #include "app/ServerScript.h"
 #include "assets/Loader.h"
+#include "core/FrameTap.h"
+#include "core/Inspector.h"
+#include "core/InspectorPlatform.h"
 #include "core/Main.h"
 #include "core/ReplayPlatform.h"
 #include "core/ReplayTimeline.h"
@@ -24,11 +27,15 @@
 #include "engine/services/ServiceWorker.h"
 #include "net/FileConnection.h"
 #include "net/Recorder.h"
+#include "net/Transcript.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace norvash {
 
@@ -48,6 +55,41 @@ public:
 
 private:
     double at_;
+};
+
+// Names the game server in the window's title, "Norvash — host:port", as the server changes
+// (start-up, a reconnect); a replay names its folder.
+class WindowTitle : public FrameService {
+public:
+    WindowTitle(SdlPlatform& platform, std::optional<std::string> replayDir)
+        : platform_(platform)
+        , replayDir_(std::move(replayDir))
+    { }
+    void OnFrameStart() override
+    {
+        const std::string& host = Main::host ? *Main::host : kNone;
+        if (shown_ && host == shownHost_ && Main::port == shownPort_)
+            return;
+        shown_ = true;
+        shownHost_ = host;
+        shownPort_ = Main::port;
+        std::string title = "Norvash";
+        if (replayDir_)
+            title += " — replay of " + *replayDir_;
+        else if (Main::port != 0)
+            title += " — " + host + ":" + std::to_string(Main::port);
+        platform_.SetTitle(title);
+        if (Log::IsEnabled())
+            Log::Info("Window title " + title);
+    }
+
+private:
+    static inline const std::string kNone;
+    SdlPlatform& platform_;
+    std::optional<std::string> replayDir_;
+    bool shown_ = false;
+    std::string shownHost_;
+    uint16_t shownPort_ = 0;
 };
 
 // The built-in resources: the folder named on the command line, else the program's own.
@@ -100,6 +142,42 @@ private:
     std::filesystem::path path_;
 };
 
+// The built-in resources that every run shows or falls back to; a folder without them would
+// give a blank screen.
+std::optional<std::string> MissingBuiltIns(const std::filesystem::path& folder)
+{
+    std::string missing;
+    std::error_code ec;
+    for (const char* name : { "Loading.spr", "Disconnect.spr", "Unknown.spr", "Unknown.png", "ObjectText.json" })
+        if (!std::filesystem::is_regular_file(folder / name, ec))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (missing.empty())
+        return std::nullopt;
+    return missing;
+}
+
+// Whether the settings can be kept in the folder: made if it is not there, and a file written
+// and removed in it. Empty when they can; why not otherwise.
+std::string WriteProblem(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        return ec ? ec.message() : "it is not a folder";
+    fs::path probe = folder / (".norvash-write-test-" + std::to_string(::getpid()));
+    std::FILE* f = std::fopen(probe.c_str(), "wb");
+    if (!f)
+        return std::strerror(errno);
+    const bool written = std::fputc('x', f) != EOF;
+    const bool closed = std::fclose(f) == 0;
+    const int error = errno;
+    fs::remove(probe, ec);
+    if (!written || !closed)
+        return std::strerror(error);
+    return {};
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "norvash: %s\n", message.c_str());
@@ -110,6 +188,7 @@ int Fail(const std::string& message)
 
 int ClientApp::Run(const ClientOptions& options, const char* argv0)
 {
+    Main::failure.reset();
     // A script is read before anything starts: a bad line is refused like a bad option.
     std::unique_ptr<ScriptRunner> runner;
     if (options.serverScript) {
@@ -138,6 +217,9 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
         return Fail(options.resourcesDir
                 ? "no resources folder at " + *options.resourcesDir
                 : "the built-in resources are missing (build the client, or pass --resources DIR)");
+    if (auto missing = MissingBuiltIns(*resources))
+        return Fail(
+            "the resources folder " + resources->string() + " lacks the built-in resources (" + *missing + " missing)");
     Resources::SetRoot(*resources);
 
     if (options.dataDir) {
@@ -147,6 +229,12 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
             return Fail("cannot use the data folder " + *options.dataDir);
         DataFolder::Set(std::filesystem::path(*options.dataDir));
     }
+    // Settings that cannot be written would be lost without a word at the first change; a
+    // replay never writes them.
+    if (!options.replayDir)
+        if (std::string problem = WriteProblem(DataFolder::Path()); !problem.empty())
+            return Fail("cannot write the data folder " + DataFolder::Path().string() + ": " + problem
+                + " (pass --data-dir DIR to keep the settings elsewhere)");
     ScratchDataFolder scratch;
     if (options.replayDir) {
         std::string problem;
@@ -163,6 +251,23 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
             return Fail("cannot record into " + *options.recordDir);
         Recorder::folder = std::filesystem::path(*options.recordDir);
     }
+    // The transcript is open before the first frame, and outlives every reconnect.
+    Transcript transcript;
+    if (options.transcriptFile) {
+        if (!transcript.Open(*options.transcriptFile))
+            return Fail("cannot write the transcript to " + *options.transcriptFile);
+        FrameTap::Add(&transcript);
+    }
+    struct TapCleanup {
+        Transcript* transcript;
+        ~TapCleanup()
+        {
+            FrameTap::Remove(transcript);
+            Inspector::Reset();
+        }
+    } tapCleanup { &transcript };
+    if (options.inspect)
+        Inspector::SetOpen(true);
     if (options.assetsUrl)
         Loader::SetBaseUrl(*options.assetsUrl);
     if (options.serverHost) {
@@ -179,6 +284,8 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
             = Vec2(static_cast<float>(options.size->first), static_cast<float>(options.size->second));
     platformOptions.fixedStep = options.fixedStep;
     platformOptions.inputScript = options.inputScript.value_or("");
+    if (std::error_code ec; std::filesystem::is_regular_file(*resources / "icons" / "norvash.png", ec))
+        platformOptions.iconPath = (*resources / "icons" / "norvash.png").string();
     for (const auto& shot : options.screenshots)
         platformOptions.screenshots.push_back({ shot.time, shot.file });
     std::string error;
@@ -198,6 +305,9 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
         });
         FrameLoop::SetPlatform(runner.get());
     }
+    // The inspector takes its own events out of the frame's input, the script's included.
+    InspectorPlatform inspectorPlatform(*FrameLoop::Platform());
+    FrameLoop::SetPlatform(&inspectorPlatform);
     // The colour of the world where nothing is drawn: the GUI's darkest tone.
     platform->SetClearColor(Color { 0.07f, 0.08f, 0.11f, 1 });
 
@@ -222,16 +332,27 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
         FrameLoop::AddService(exitTimer.get());
     }
 
+    WindowTitle windowTitle(*platform, options.replayDir);
+    FrameLoop::AddService(&windowTitle);
+
     ClientScene::Register();
     Scene::Load(ClientScene::kName);
     FrameLoop::Run();
-    const int status = runner ? runner->Finish() : 0;
+    int status = runner ? runner->Finish() : 0;
+    // A lost link or a failed start-up ended the run: one line for the user or the script that
+    // started the client, and a status of its own (a script's own failure keeps its status).
+    if (Main::failure) {
+        std::fprintf(stderr, "norvash: %s\n", Main::failure->c_str());
+        if (status == 0)
+            status = 3;
+    }
 
     Scene::Clear();
     FileConnection::folder.reset();
     Recorder::folder.reset();
     if (exitTimer)
         FrameLoop::RemoveService(exitTimer.get());
+    FrameLoop::RemoveService(&windowTitle);
     // Notifications not yet due are shown later by a process of their own; device calls still
     // running (a notification, a link) get a moment to end before the platform goes.
     NotificationHandOver::AtExit();

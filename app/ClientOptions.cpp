@@ -1,6 +1,7 @@
 #include "app/ClientOptions.h"
 
 #include "engine/platform/PlatformOptions.h"
+#include "settings/PropsImpl.h"
 
 #include <CLI/CLI.hpp>
 
@@ -30,7 +31,15 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
 {
     ClientOptions o;
     CLI::App app { "Norvash: the thin client of a server-run 2D online game.", "norvash" };
-    app.set_version_flag("--version", std::string(NORVASH_VERSION));
+    app.set_version_flag("--version", std::string("norvash ") + NORVASH_VERSION);
+    app.footer("Defaults: the server is the stored one (at the first start " + PropsImpl::DefaultHost()
+        + ":20202); the settings are kept in $XDG_CONFIG_HOME/norvash (~/.config/norvash); the built-in "
+          "resources are found next to the program.\n"
+          "Exit status: 0 a normal end (the window closed, --exit-after, the end of a replay), 1 the client could "
+          "not start (no display, no resources, a data folder that cannot be written), 2 a bad command line or "
+          "--script line, 3 the link to the server could not be made or was lost (one line on standard error "
+          "says why), 4 a --script failed.\n"
+          "Example: norvash --server 127.0.0.1:20202 --assets http://127.0.0.1:20280/norvash/");
 
     std::string server, size, fixedStep, exitAfter;
     std::vector<std::string> screenshots;
@@ -45,7 +54,8 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
         ->type_name("SEC");
     app.add_option("--exit-after", exitAfter, "End after SEC seconds of the real-time clock")->type_name("SEC");
     app.add_option("--input", o.inputScript, "Scripted input file")->type_name("FILE");
-    app.add_option("--script", o.serverScript, "Run a test script of waits, clicks and expectations (exit status 4 when it fails)")
+    app.add_option("--script", o.serverScript,
+           "Run a test script of waits, clicks and expectations (exit status 4 when it fails)")
         ->type_name("FILE");
     app.add_option("--screenshot", screenshots, "Write a PNG of the frame drawn at real time T (repeatable)")
         ->type_name("T:FILE");
@@ -61,13 +71,16 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
               ->type_name("[DIR]");
     app.add_option("--record", o.recordDir, "Record the session's frames into DIR, in the replay format")
         ->type_name("DIR");
+    app.add_flag("--inspect", o.inspect, "Open the inspector of packets, GUI nodes and world objects (F12)");
+    app.add_option("--transcript", o.transcriptFile, "Write every frame of both directions to FILE, as JSON lines")
+        ->type_name("FILE");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         return Exit { 0, app.help() };
     } catch (const CLI::CallForVersion&) {
-        return Exit { 0, std::string(NORVASH_VERSION) + "\n" };
+        return Exit { 0, std::string("norvash ") + NORVASH_VERSION + "\n" };
     } catch (const CLI::ParseError& e) {
         return Exit { 2, std::string("norvash: ") + e.what() + "\n" };
     }
@@ -107,6 +120,8 @@ std::variant<ClientOptions, ClientOptions::Exit> ClientOptions::Parse(int argc, 
     }
     if (o.recordDir && o.recordDir->empty())
         return bad("--record needs a folder");
+    if (o.transcriptFile && o.transcriptFile->empty())
+        return bad("--transcript needs a file");
     for (const auto& s : screenshots) {
         size_t colon = s.find(':');
         double t = 0;

@@ -35,6 +35,10 @@ struct ClientOptions {
     std::optional<std::string> replayDir;
     // Record the live session into this folder.
     std::optional<std::string> recordDir;
+    // Open the inspector from the start (F12 opens and closes it at any time).
+    bool inspect = false;
+    // Write every frame of both directions to this file as JSON lines.
+    std::optional<std::string> transcriptFile;
 
     // What parsing decided: run with these options, or exit at once with a status after
     // printing text (help, the version, or one line saying what was wrong).

@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
 #include "engine/ui/UiComponents.h"
 #include "gui/GUINode.h"
 #include "gui/GuiComponents.h"
@@ -78,6 +79,19 @@ void ClientScene::Build()
     fg.image = Handle<UIImage>(&spinnerImage);
     auto& loadingScreen = loadingObject.AddComponent<LoadingScreen>();
     loadingScreen.fg = Handle<SpritePlayerImage>(&fg);
+    // Under the animation: why the run ended, when it ended in failure (Main::QuitFor).
+    SceneObject& reasonObject = loadingObject.AddChild("Reason");
+    Rect& reasonRect = reasonObject.GetRect();
+    reasonRect.anchorMin = { 0, 0.5f };
+    reasonRect.anchorMax = { 1, 0.5f };
+    reasonRect.pivot = { 0.5f, 1 };
+    reasonRect.anchoredPosition = { 0, -160 };
+    reasonRect.sizeDelta = { -64, 200 };
+    UIText& reasonText = reasonObject.AddComponent<UIText>();
+    reasonText.fontSize = 36;
+    reasonText.alignment = TextAnchor::UpperCenter;
+    reasonText.color = Color { 0.95f, 0.96f, 0.98f, 1 };
+    reasonText.raycastTarget = false;
 
     SceneObject& voiceObject = Scene::CreateObject("Voice");
     AudioSource& voice = voiceObject.AddComponent<AudioSource>();
@@ -93,6 +107,7 @@ void ClientScene::Build()
     main->loadingScreen = Handle<LoadingScreen>(&loadingScreen);
     main->canvas = Handle<Canvas>(&canvas);
     main->audioSource = Handle<AudioSource>(&voice);
+    main->reasonText = Handle<UIText>(&reasonText);
     main->defaultMaterial = Material::Default();
     main->hideBigMaterial = Material::FadeBilinear();
     main->hideSmallMaterial = Material::FadePoint();

@@ -11,14 +11,20 @@ function(norvash_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# norvash_library(NAME DIRS dir... [DEPS target...])
+# norvash_library(NAME DIRS dir... [DEPS target...] [PRIVATE_DEPS target...])
 # A static library of every .cpp directly inside the given folders (relative to the caller).
+# DEPS are what its headers need, and reach whatever links it; PRIVATE_DEPS only its sources
+# (a platform library such as SDL, curl or a codec whose headers its own headers keep out), so
+# that a folder above it cannot include them.
 function(norvash_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
   norvash_sources(sources ${ARG_DIRS})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
 endfunction()
 
 # norvash_tests(NAME DIRS dir... [DEPS target...])

@@ -3,6 +3,8 @@
 #include "assets/Loader.h"
 #include "assets/LoadingScreen.h"
 #include "assets/SpriteData.h"
+#include "core/FrameTap.h"
+#include "core/LinkFailure.h"
 #include "core/ReplayTimeline.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -33,9 +35,6 @@
 namespace norvash {
 
 namespace {
-
-// The port of the fallback game server.
-constexpr int32_t kFallbackPort = 20202;
 
 std::vector<std::string> SplitKeyPath(const std::string& path)
 {
@@ -81,7 +80,7 @@ StoredServer ReadStoredServer()
 void StoreFallbackServer()
 {
     Props::Set("host", Value(PropsImpl::DefaultHost()));
-    Props::Set("port", Value(kFallbackPort));
+    Props::Set("port", Value(PropsImpl::defaultPort));
 }
 
 } // namespace
@@ -98,6 +97,8 @@ void Main::StartUp()
     try {
         FrameLoop::SetTargetFrameRate(30);
         instance = this;
+        GuiController::current = this;
+        WorldController::current = this;
         // Frames handled after a reconnect message, in the same poll, may have registered
         // objects of the scene that has just gone.
         WorldObject::Clear();
@@ -113,30 +114,31 @@ void Main::StartUp()
         // replaced by the fallback server; a host given by a reconnect message or the command
         // line leaves the stored one alone.
         const bool fromSettings = port == 0;
-        auto repairStoredServer = [this](const std::string& problem) {
+        auto repairStoredServer = [this](const std::string& problem, const std::string& failure) {
             Log::Error(problem + "; the next start connects to " + PropsImpl::DefaultHost() + " "
-                + std::to_string(kFallbackPort));
+                + std::to_string(PropsImpl::defaultPort));
             StoreFallbackServer();
             host.reset();
             port = 0;
-            StartRoutine(Quit());
+            QuitFor(failure);
         };
         if (fromSettings) {
             StoredServer stored = ReadStoredServer();
             if (!stored.problem.empty()) {
-                repairStoredServer(stored.problem);
+                repairStoredServer(stored.problem, "cannot use the stored server: " + stored.problem);
                 return;
             }
             host = stored.host;
             port = stored.port;
         }
         try {
-            conn = Recorder::CreateConnection(host.value_or(""), port,
-                [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); });
+            // The tap shows what is sent to the frame observers (transcript, inspector).
+            conn = FrameTap::Wrap(Recorder::CreateConnection(host.value_or(""), port,
+                [this](const Endpoint* remote, InPacket* packet) { OnPacket(remote, packet); }));
         } catch (const LinkError& e) {
             if (!fromSettings)
                 throw;
-            repairStoredServer(e.what());
+            repairStoredServer(e.what(), LinkFailure::Describe(host.value_or(""), port, e.what()));
             return;
         }
         OutPacket init(PacketType::init);
@@ -145,9 +147,12 @@ void Main::StartUp()
             Log::Info("Got pref " + entry.key + " " + entry.value.ToString());
         map.Write(init);
         conn->Send(std::move(init));
+    } catch (const LinkError& e) {
+        Log::Error(e.what());
+        QuitFor(LinkFailure::Describe(host.value_or(""), port, e.what()));
     } catch (const std::exception& e) {
         Log::Error(e.what());
-        StartRoutine(Quit());
+        QuitFor(std::string("start-up failed: ") + e.what());
     }
 }
 
@@ -156,6 +161,10 @@ void Main::OnDestroy()
     TCP::Destroy();
     if (instance == this)
         instance = nullptr;
+    if (GuiController::current == this)
+        GuiController::current = nullptr;
+    if (WorldController::current == this)
+        WorldController::current = nullptr;
 }
 
 Routine Main::Quit()
@@ -167,7 +176,9 @@ Routine Main::Quit()
 }
 
 void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
-{
+try {
+    if (FrameTap::Observing()) [[unlikely]]
+        FrameTap::Arrived(remoteEndPoint, packet);
     if (packet && Log::IsEnabled())
         Log::Info("Packet " + std::to_string(packet->GetType()) + " " + std::to_string(packet->GetLength()));
     if (!packet || !remoteEndPoint) {
@@ -176,7 +187,7 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
         // A server named on the command line is the user's choice for this run only.
         if (WorldObject::objects.empty() && !commandLineServer)
             StoreFallbackServer();
-        StartRoutine(Quit());
+        QuitFor(LinkFailure::Describe(host.value_or(""), port, TCP::lossReason));
         return;
     }
     ByteReader& reader = packet->GetReader();
@@ -267,6 +278,11 @@ void Main::OnPacket(const Endpoint* remoteEndPoint, InPacket* packet)
     default:
         break;
     }
+} catch (const std::exception& e) {
+    // The error goes on to the link, which reports the link as lost; the observers learn why.
+    if (FrameTap::Observing())
+        FrameTap::Failed(e.what());
+    throw;
 }
 
 void Main::HandleGui(InPacket& packet)
@@ -326,6 +342,12 @@ void Main::AddUIRebuild(SceneObject& rect)
     Handle<SceneObject> h(&rect);
     if (std::find(uiRebuild.begin(), uiRebuild.end(), h) == uiRebuild.end())
         uiRebuild.push_back(h);
+}
+
+void Main::SendToServer(OutPacket packet)
+{
+    if (conn)
+        conn->Send(std::move(packet));
 }
 
 bool Main::IsPointerFocusedInputField()

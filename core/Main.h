@@ -5,8 +5,10 @@
 #include "engine/loop/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
+#include "gui/GuiController.h"
 #include "net/BaseConnection.h"
 #include "net/ValueMap.h"
+#include "world/WorldController.h"
 
 #include <cstdint>
 #include <deque>
@@ -23,10 +25,8 @@ class Canvas;
 class LoadingScreen;
 class Material;
 class SceneObject;
+class UIText;
 class WorldCamera;
-
-// Whether a value may be written to the log (a typed password may not).
-enum class LogValue { Shown, Hidden };
 
 // The client's one controller, on one object of the only scene. When it wakes it initialises
 // the settings, shows the loading screen, opens the link to the game server and sends the init
@@ -35,7 +35,9 @@ enum class LogValue { Shown, Hidden };
 // recorded with ChangeGUI at most every 0.25 s of real time, and reports the keys the server
 // watches; after each frame it runs the layout rebuilds that nodes asked for. When the link
 // fails or start-up fails it runs the quit routine: "Disconnect" for 2 s, then the end.
-class Main : public Component {
+// It is the controller that the GUI tree and the world objects report to (GuiController,
+// WorldController); the rest of the client reaches it as Main::instance.
+class Main : public Component, public GuiController, public WorldController {
 public:
     static inline Main* instance = nullptr;
     // The server to connect to. Absent and 0 at process start, which means: take them from the
@@ -49,12 +51,18 @@ public:
     // Told of every GUI change that SendUI hands to the link (the command line's --script);
     // static, so that an observer outlives the scene reload of a reconnect.
     static inline std::vector<SentGUIObserver*> sentGUIObservers;
+    // Why this run ends in failure (a lost link, a link that could not be made, a failed
+    // start-up), in one line that names the server; set by QuitFor, the first reason kept. The
+    // program prints it and exits with status 3 once the quit routine has ended the loop.
+    static inline std::optional<std::string> failure;
 
     // The scene's fixed objects, set by the scene builder.
     Handle<WorldCamera> worldCamera;
     Handle<LoadingScreen> loadingScreen;
     Handle<Canvas> canvas;
     Handle<AudioSource> audioSource;
+    // The line under the "Disconnect" sheet that tells why the run ended (set by the scene).
+    Handle<UIText> reasonText;
     const Material* defaultMaterial = nullptr;
     const Material* hideBigMaterial = nullptr;
     const Material* hideSmallMaterial = nullptr;
@@ -72,22 +80,30 @@ public:
     Main() = default;
     Main(const Main&) = delete;
 
-    std::shared_ptr<BaseConnection> GetConnection() const { return conn; }
     // Whether the connection plays recorded files (FileConnection) rather than a live link.
     bool Replaying() const;
 
     void OnPacket(const Endpoint* remoteEndPoint, InPacket* packet);
     // The quit routine; start it on this component.
     Routine Quit();
+    // Starts the quit routine for a failure: records it in failure and shows it under the
+    // "Disconnect" sheet (MainQuit.cpp).
+    void QuitFor(const std::string& reason);
 
     // Records a GUI change for the next flush: the node id plus its event suffix, and the value
     // (absent for a click). A hidden value is logged as "<hidden>".
-    void ChangeGUI(const std::string& id, Value value, LogValue logValue = LogValue::Shown);
+    void ChangeGUI(const std::string& id, Value value, LogValue logValue = LogValue::Shown) override;
     // Sends every pending GUI change, in first-recorded order, and restarts the flush clock.
     void SendUI();
     void Key(KeyCode key, bool isPress);
     // Asks for an immediate layout rebuild of the rectangle of this object after the frame.
-    void AddUIRebuild(SceneObject& rect);
+    void AddUIRebuild(SceneObject& rect) override;
+    // The rest of what the GUI tree and the world objects ask of the controller.
+    Component& RoutineOwner() override { return *this; }
+    Canvas* UiCanvas() const override { return canvas.Get(); }
+    void SendToServer(OutPacket packet) override;
+    Materials WorldMaterials() const override { return { defaultMaterial, hideBigMaterial, hideSmallMaterial }; }
+    WorldCamera* GetWorldCamera() const override { return worldCamera.Get(); }
     // Whether any live input field has keyboard focus.
     static bool IsPointerFocusedInputField();
 

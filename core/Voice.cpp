@@ -1,30 +1,15 @@
 // Main's voice messages: the clips the server sends are queued as they arrive and played one
 // after the other on the controller's audio source.
 
-#include "core/Voice.h"
-
 #include "core/Main.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "gui/Voice.h"
 #include "net/InPacket.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace norvash {
-
-int8_t Voice::Encode(float sample)
-{
-    if (!std::isfinite(sample))
-        return 0;
-    float scaled = std::clamp(sample * 127.0f, -127.0f, 127.0f);
-    return static_cast<int8_t>(std::trunc(scaled));
-}
-
-float Voice::Decode(int8_t byte)
-{
-    return static_cast<float>(byte) * 0.007874f;
-}
 
 void Main::ReceiveMic(InPacket& packet)
 {

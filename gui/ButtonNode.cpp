@@ -1,13 +1,12 @@
 #include "gui/ButtonNode.h"
 
-#include "core/Main.h"
-#include "core/Voice.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Microphone.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/loop/Time.h"
 #include "engine/scene/SceneObject.h"
+#include "gui/Voice.h"
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
 
@@ -78,9 +77,8 @@ void ButtonNode::OnRelease()
             for (int i = 0; i < n; ++i)
                 packet.GetWriter().WriteSByte(
                     Voice::Encode(data[static_cast<size_t>(i) * static_cast<size_t>(channels)]));
-            if (Main::instance)
-                if (std::shared_ptr<BaseConnection> conn = Main::instance->GetConnection())
-                    conn->Send(std::move(packet));
+            if (GuiController* controller = GuiController::current)
+                controller->SendToServer(std::move(packet));
         }
         source->Destroy();
     }
@@ -122,14 +120,12 @@ void ButtonNode::OnDestroy()
 
 void ButtonNode::OnClick()
 {
-    if (Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".ok", Value());
+    Report("ok");
 }
 
 void ButtonNode::OnHold()
 {
-    if (Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".long", Value());
+    Report("long");
 }
 
 } // namespace norvash

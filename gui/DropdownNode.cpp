@@ -1,12 +1,12 @@
 #include "gui/DropdownNode.h"
 
-#include "core/Main.h"
 #include "engine/core/Log.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/UIImage.h"
 #include "gui/GuiError.h"
+#include "gui/GuiPicture.h"
 
 namespace norvash {
 
@@ -34,17 +34,13 @@ const Sprite& Placeholder()
 
 Dropdown& DropdownNode::NeedDropdown(const std::string& key) const
 {
-    SceneObject* object = Live(valueNode);
-    Dropdown* dropdown = object ? object->GetComponent<Dropdown>() : nullptr;
-    if (!dropdown)
-        throw GuiError("GUI key " + key + " on node " + GetId() + ", which has no drop-down");
-    return *dropdown;
+    return Need<Dropdown>(valueNode, key, "drop-down");
 }
 
 void DropdownNode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset >= 0 && offset < static_cast<int>(keys.size())) {
-        const std::string& key = keys[offset];
+    if (const std::string* at = KeyAt(keys, offset)) {
+        const std::string& key = *at;
         if (key == "list") {
             SetList(NeedDropdown(key), value);
             return;
@@ -101,11 +97,10 @@ void DropdownNode::SetImages(Dropdown& dropdown, const Value& value)
         if (!entry.value.IsNull() && !entry.value.Is<std::string>())
             throw GuiError("GUI key images: option " + entry.key + " needs a picture name");
         dropdown.AddOption({ std::string(), placeholder });
-        ImageTarget target;
-        target.dropdown = &dropdown;
-        target.option = static_cast<int>(dropdown.options.size()) - 1;
+        const int option = static_cast<int>(dropdown.options.size()) - 1;
         std::string name = entry.value.IsNull() ? std::string() : entry.value.As<std::string>();
-        imageRoutines_.push_back(StartRoutine(LoadImage(std::move(target), std::move(name))));
+        imageRoutines_.push_back(StartRoutine(
+            LoadOptionImage(Handle<DropdownNode>(this), Handle<Dropdown>(&dropdown), option, std::move(name))));
     }
     dropdown.RefreshShownValue();
 }
@@ -142,29 +137,51 @@ void DropdownNode::OnChange()
 {
     if (change || !dict)
         return;
-    SceneObject* object = Live(valueNode);
-    Dropdown* dropdown = object ? object->GetComponent<Dropdown>() : nullptr;
+    Dropdown* dropdown = Find<Dropdown>(valueNode);
     if (!dropdown)
         return;
     int p = dropdown->Value();
     if (p < 0 || p >= static_cast<int>(dict->Count()))
         return;
     userChose_ = true;
-    if (Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".sel", Value(dict->At(p).key));
+    Report("sel", Value(dict->At(p).key));
 }
 
-void DropdownNode::OnLoadImage(UIImage*)
+void DropdownNode::SetOptionImage(Dropdown& dropdown, int option, const Sprite& sprite)
 {
-    if (userChose_) {
-        // The picture may be the chosen option's own: show it, and leave the choice alone.
-        SceneObject* object = Live(valueNode);
-        if (Dropdown* dropdown = object ? object->GetComponent<Dropdown>() : nullptr)
-            dropdown->RefreshShownValue();
+    if (option < 0 || option >= static_cast<int>(dropdown.options.size()))
         return;
-    }
-    static const std::vector<std::string> keys { "sel" };
-    Set(keys, 0, 0, sel ? Value(*sel) : Value());
+    dropdown.options[option].image = sprite;
+    if (option == dropdown.Value())
+        dropdown.RefreshShownValue();
+}
+
+Routine DropdownNode::LoadOptionImage(
+    Handle<DropdownNode> node, Handle<Dropdown> dropdown, int option, std::string name)
+{
+    co_await GuiPicture::StartLoad(*node, GuiPicture::AssetName(name));
+    std::optional<Sprite> sprite = GuiPicture::MakeSprite(name);
+    if (!sprite)
+        co_return;
+    DropdownNode* n = node.Get();
+    Dropdown* d = dropdown.Get();
+    if (!n || n->Object().IsDestroyed() || !d)
+        co_return;
+    if (Log::IsEnabled())
+        Log::Info("DROPDOWN LOADED " + GuiPicture::Text(*sprite));
+    if (!*sprite || option >= static_cast<int>(d->options.size()))
+        co_return;
+    SetOptionImage(*d, option, *sprite);
+    n->OnOptionImage();
+}
+
+void DropdownNode::OnOptionImage()
+{
+    // Once the user has chosen, the picture (shown on the caption when it is the chosen
+    // option's own) leaves the choice alone.
+    if (userChose_)
+        return;
+    Select(NeedDropdown("sel"), sel ? Value(*sel) : Value());
 }
 
 } // namespace norvash

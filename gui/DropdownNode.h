@@ -8,6 +8,7 @@
 namespace norvash {
 
 class Dropdown;
+struct Sprite;
 
 // A drop-down list whose options the server and the client name by key, never by position:
 // "list" (a map of option key to text) and "images" (a map of option key to picture name)
@@ -31,11 +32,18 @@ public:
     // Bound to the drop-down's value-changed event.
     void OnChange();
 
-protected:
-    void OnLoadImage(UIImage* image) override;
+    // Puts a picture on an option of the drop-down (nothing when there is no such option);
+    // when the option is the one shown, the caption shows the picture too.
+    static void SetOptionImage(Dropdown& dropdown, int option, const Sprite& sprite);
 
 private:
     Dropdown& NeedDropdown(const std::string& key) const;
+    // Loads the picture of one option of "images" and puts it on the option, unless this node
+    // is destroyed first; a picture that does not arrive leaves the option's placeholder.
+    static Routine LoadOptionImage(Handle<DropdownNode> node, Handle<Dropdown> dropdown, int option, std::string name);
+    // After an option's picture has arrived: the server's selection is shown again, unless the
+    // user has chosen since.
+    void OnOptionImage();
     void SetList(Dropdown& dropdown, const Value& value);
     void SetImages(Dropdown& dropdown, const Value& value);
     void Select(Dropdown& dropdown, const Value& value);

@@ -22,7 +22,7 @@ SceneObject& LastActive(SceneObject& object)
 
 bool GUIFitter::Set(const std::vector<std::string>& keys, int offset, int, const Value& value)
 {
-    if (offset < 0 || offset >= static_cast<int>(keys.size()) || keys[offset] != "height")
+    if (const std::string* key = KeyAt(keys, offset); !key || *key != "height")
         return false;
     maxHeight = static_cast<float>(GuiError::NeedInt("height", value));
     return true;

@@ -1,19 +1,16 @@
 #include "gui/GUINode.h"
 
-#include "core/Main.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ContentSizeFitter.h"
-#include "engine/ui/Dropdown.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UiCast.h"
 #include "engine/ui/UiGeometry.h"
-#include "gui/GuiError.h"
 #include "gui/GuiPicture.h"
 #include "gui/IGUISetter.h"
 #include "gui/PlacementCode.h"
@@ -61,9 +58,10 @@ SceneObject* GUINode::Live(const Handle<SceneObject>& object)
 
 void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset < 0 || offset >= static_cast<int>(keys.size()))
+    const std::string* at = KeyAt(keys, offset);
+    if (!at)
         return;
-    const std::string& key = keys[offset];
+    const std::string& key = *at;
     if (Log::IsEnabled())
         Log::Info(
             "GUINode.Set " + key + " " + std::to_string(offset) + " " + std::to_string(index) + " " + value.ToString());
@@ -118,9 +116,7 @@ bool GUINode::SetProperty(const std::string& key, const Value& value)
         SceneObject* object = Live(valueNode);
         if (!object)
             throw GuiError("GUI key image on node " + GetId() + ", which has no picture");
-        ImageTarget target;
-        target.image = object->GetComponent<UIImage>();
-        StartOnMain(LoadImage(std::move(target), std::move(name)));
+        StartOnMain(LoadImage(Handle<UIImage>(object->GetComponent<UIImage>()), std::move(name)));
         return true;
     }
     if (key == "x" || key == "y") {
@@ -206,15 +202,15 @@ void GUINode::Create(const std::string& key, int index, const ValueMap& map)
         node->Set(entryKey, 0, -1, entry.value);
     }
 
-    if (content->GetComponent<ContentSizeFitter>() && Main::instance)
-        Main::instance->AddUIRebuild(*content);
+    if (content->GetComponent<ContentSizeFitter>() && GuiController::current)
+        GuiController::current->AddUIRebuild(*content);
 }
 
 std::string GUINode::GetId() const
 {
     const SceneObject* canvas = nullptr;
-    if (Main::instance)
-        if (Canvas* c = Main::instance->canvas.Get())
+    if (GuiController::current)
+        if (Canvas* c = GuiController::current->UiCanvas())
             canvas = &c->Object();
     std::string id = Object().Name();
     for (const SceneObject* o = Object().Parent(); o; o = o->Parent()) {
@@ -226,19 +222,23 @@ std::string GUINode::GetId() const
     return id;
 }
 
-Routine GUINode::LoadImage(ImageTarget target, std::string name)
+void GUINode::Report(std::string_view suffix, Value value, LogValue logValue) const
 {
-    return LoadImageRoutine(Handle<GUINode>(this), std::move(target), std::move(name));
+    if (GuiController* controller = GuiController::current)
+        controller->ChangeGUI(GetId() + "." + std::string(suffix), std::move(value), logValue);
 }
 
-void GUINode::OnLoadImage(UIImage*) { }
+Routine GUINode::LoadImage(Handle<UIImage> image, std::string name)
+{
+    return LoadImageRoutine(Handle<GUINode>(this), std::move(image), std::move(name));
+}
 
 RoutineHandle GUINode::StartOnMain(Routine routine)
 {
     return GuiPicture::StartOnMain(*this, std::move(routine));
 }
 
-Routine GUINode::LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std::string name)
+Routine GUINode::LoadImageRoutine(Handle<GUINode> node, Handle<UIImage> image, std::string name)
 {
     co_await GuiPicture::StartLoad(*node, GuiPicture::AssetName(name));
     std::optional<Sprite> sprite = GuiPicture::MakeSprite(name);
@@ -247,18 +247,8 @@ Routine GUINode::LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std:
     GUINode* n = node.Get();
     if (!n || n->Object().IsDestroyed())
         co_return;
-    if (UIImage* image = target.image.Get()) {
-        if (GuiPicture::Show(*image, *sprite))
-            n->OnLoadImage(image);
-    } else if (Dropdown* dropdown = target.dropdown.Get()) {
-        if (Log::IsEnabled())
-            Log::Info("DROPDOWN LOADED " + GuiPicture::Text(*sprite));
-        // A picture that did not arrive leaves the option's placeholder.
-        if (*sprite && target.option >= 0 && target.option < static_cast<int>(dropdown->options.size())) {
-            dropdown->options[target.option].image = *sprite;
-            n->OnLoadImage(nullptr);
-        }
-    }
+    if (UIImage* target = image.Get())
+        GuiPicture::Show(*target, *sprite);
 }
 
 } // namespace norvash

@@ -3,15 +3,18 @@
 #include "engine/loop/Routine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Handle.h"
+#include "engine/scene/SceneObject.h"
+#include "gui/GuiController.h"
+#include "gui/GuiError.h"
+#include "gui/KeyPath.h"
 #include "net/ValueMap.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvash {
 
-class Dropdown;
-class SceneObject;
 class UIImage;
 
 // A node of the server-driven GUI tree: a component on a UI object under the canvas, addressed
@@ -29,6 +32,10 @@ class UIImage;
 //
 // Errors of a message (a value of the wrong kind, a key the node cannot take) are GuiError
 // exceptions: they end the message, and what it changed before stays changed.
+//
+// A node reaches the client's controller only through GuiController::current, to report
+// changes, to have its picture downloads outlive it, to ask for layout rebuilds and to find the
+// canvas; without a controller it reports nothing and runs its routines itself.
 class GUINode : public Component {
 public:
     // The object whose direct children are the objects of this node's child nodes.
@@ -44,26 +51,35 @@ public:
     std::string GetId() const;
 
 protected:
-    // What a picture is applied to: a UI image, an option of a drop-down, or nothing.
-    struct ImageTarget {
-        Handle<UIImage> image;
-        Handle<Dropdown> dropdown;
-        int option = -1;
-    };
+    // Loads the named picture and shows it on image, unless this node is destroyed first.
+    Routine LoadImage(Handle<UIImage> image, std::string name);
 
-    // Loads the named picture and applies it to target, unless this node is destroyed first.
-    Routine LoadImage(ImageTarget target, std::string name);
-    // After LoadImage has applied a picture: the UI image, or null for a drop-down option.
-    virtual void OnLoadImage(UIImage* image);
-
-    // Starts a routine on the main controller, so that it runs on after this node is gone.
+    // Starts a routine on the controller, so that it runs on after this node is gone.
     RoutineHandle StartOnMain(Routine routine);
+
+    // Reports a change of this node to the server: the node id + "." + suffix, with the value
+    // (none for a click). Nothing is reported without a controller.
+    void Report(std::string_view suffix, Value value = Value(), LogValue logValue = LogValue::Shown) const;
 
     // The live object of a handle, or null when it is unset, gone or being destroyed.
     static SceneObject* Live(const Handle<SceneObject>& object);
+    // The component T on the live object of a handle, or null.
+    template <class T> static T* Find(const Handle<SceneObject>& object)
+    {
+        SceneObject* o = Live(object);
+        return o ? o->GetComponent<T>() : nullptr;
+    }
+    // The same, for a key that needs it: a GuiError names the key, this node and what it
+    // lacks ("which has no " + what) when there is none.
+    template <class T> T& Need(const Handle<SceneObject>& object, const std::string& key, std::string_view what) const
+    {
+        if (T* found = Find<T>(object))
+            return *found;
+        throw GuiError("GUI key " + key + " on node " + GetId() + ", which has no " + std::string(what));
+    }
 
 private:
-    static Routine LoadImageRoutine(Handle<GUINode> node, ImageTarget target, std::string name);
+    static Routine LoadImageRoutine(Handle<GUINode> node, Handle<UIImage> image, std::string name);
     bool OfferSetters(
         SceneObject& object, const std::vector<std::string>& keys, int offset, int index, const Value& value);
     bool SetProperty(const std::string& key, const Value& value);

@@ -3,8 +3,8 @@
 #include "assets/AssetName.h"
 #include "assets/Loader.h"
 #include "assets/SpriteData.h"
-#include "core/Main.h"
 #include "engine/ui/UIImage.h"
+#include "gui/GuiController.h"
 #include "net/ValueMap.h"
 
 #include <charconv>
@@ -23,7 +23,7 @@ RoutineHandle GuiPicture::StartLoad(Component& fallback, std::string asset)
 
 RoutineHandle GuiPicture::StartOnMain(Component& fallback, Routine routine)
 {
-    Component& owner = Main::instance ? static_cast<Component&>(*Main::instance) : fallback;
+    Component& owner = GuiController::current ? GuiController::current->RoutineOwner() : fallback;
     return owner.StartRoutine(std::move(routine));
 }
 

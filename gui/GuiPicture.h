@@ -19,7 +19,7 @@ class GuiPicture {
 public:
     static std::string AssetName(std::string_view name);
 
-    // Starts the asset's load on the main controller (on fallback when there is none) and
+    // Starts the asset's load on the controller (on fallback when there is none) and
     // returns it to be awaited. The download belongs to the controller, so that it completes
     // and fills the cache even when the routine that waits for it is stopped with its node.
     static RoutineHandle StartLoad(Component& fallback, std::string asset);
@@ -34,7 +34,7 @@ public:
     // picture; true when it does.
     static bool Show(UIImage& image, const Sprite& sprite);
 
-    // Starts a routine on the main controller (on fallback when there is none), so that it runs
+    // Starts a routine on the controller (on fallback when there is none), so that it runs
     // on after the node that started it is gone.
     static RoutineHandle StartOnMain(Component& fallback, Routine routine);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/KeyPath.h"
 #include "net/ValueMap.h"
 
 #include <string>

@@ -14,7 +14,7 @@ namespace norvash {
 
 bool ImageSetter::Set(const std::vector<std::string>& keys, int offset, int, const Value& value)
 {
-    if (offset < 0 || offset >= static_cast<int>(keys.size()) || keys[offset] != "image")
+    if (const std::string* key = KeyAt(keys, offset); !key || *key != "image")
         return false;
     std::string name = GuiError::NeedStringOrNone("image", value);
     UIImage* image = Object().GetComponent<UIImage>();

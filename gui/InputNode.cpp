@@ -1,6 +1,5 @@
 #include "gui/InputNode.h"
 
-#include "core/Main.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/UIText.h"
@@ -10,17 +9,13 @@ namespace norvash {
 
 InputField& InputNode::NeedField(const std::string& key) const
 {
-    SceneObject* object = Live(valueNode);
-    InputField* field = object ? object->GetComponent<InputField>() : nullptr;
-    if (!field)
-        throw GuiError("GUI key " + key + " on node " + GetId() + ", which has no input field");
-    return *field;
+    return Need<InputField>(valueNode, key, "input field");
 }
 
 void InputNode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset >= 0 && offset < static_cast<int>(keys.size())) {
-        const std::string& key = keys[offset];
+    if (const std::string* at = KeyAt(keys, offset)) {
+        const std::string& key = *at;
         if (key == "text") {
             InputField& field = NeedField(key);
             field.SetText(GuiError::NeedValue(key, value).ToString());
@@ -49,12 +44,10 @@ void InputNode::Set(const std::vector<std::string>& keys, int offset, int index,
 
 void InputNode::OnChange()
 {
-    SceneObject* object = Live(valueNode);
-    InputField* field = object ? object->GetComponent<InputField>() : nullptr;
-    if (field && Main::instance) {
+    if (InputField* field = Find<InputField>(valueNode)) {
         // A password goes to the server as typed but never into the log.
         bool secret = field->contentType == InputField::ContentType::Password;
-        Main::instance->ChangeGUI(GetId() + ".text", Value(field->Text()), secret ? LogValue::Hidden : LogValue::Shown);
+        Report("text", Value(field->Text()), secret ? LogValue::Hidden : LogValue::Shown);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "gui/MenuNode.h"
 
-#include "core/Main.h"
 #include "engine/scene/SceneObject.h"
 #include "gui/GuiError.h"
 
@@ -8,7 +7,7 @@ namespace norvash {
 
 void MenuNode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset >= 0 && offset < static_cast<int>(keys.size()) && keys[offset] == "back") {
+    if (const std::string* key = KeyAt(keys, offset); key && *key == "back") {
         SceneObject* button = Live(back);
         if (!button)
             throw GuiError("GUI key back on menu " + GetId() + ", which has no back button");
@@ -20,14 +19,12 @@ void MenuNode::Set(const std::vector<std::string>& keys, int offset, int index, 
 
 void MenuNode::OnClickBack()
 {
-    if (Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".back", Value());
+    Report("back");
 }
 
 void MenuNode::OnClickClose()
 {
-    if (Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".close", Value());
+    Report("close");
 }
 
 } // namespace norvash

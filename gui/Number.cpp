@@ -1,6 +1,5 @@
 #include "gui/Number.h"
 
-#include "core/Main.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/InputField.h"
 #include "gui/GuiError.h"
@@ -25,33 +24,23 @@ int32_t Number::ParseInt(const std::string& text)
 
 void Number::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset >= 0 && offset < static_cast<int>(keys.size())) {
-        const std::string& key = keys[offset];
-        if (key == "min" || key == "max") {
-            int32_t bound = ParseInt(GuiError::NeedValue(key, value).ToString());
-            (key == "min" ? min : max) = bound;
-            return;
-        }
+    if (const std::string* key = KeyAt(keys, offset); key && (*key == "min" || *key == "max")) {
+        int32_t bound = ParseInt(GuiError::NeedValue(*key, value).ToString());
+        (*key == "min" ? min : max) = bound;
+        return;
     }
     GUINode::Set(keys, offset, index, value);
 }
 
-InputField* Number::Field() const
-{
-    SceneObject* object = Live(valueNode);
-    return object ? object->GetComponent<InputField>() : nullptr;
-}
-
 void Number::OnChange()
 {
-    InputField* field = Field();
-    if (field && Main::instance)
-        Main::instance->ChangeGUI(GetId() + ".text", Value(field->Text()));
+    if (InputField* field = Find<InputField>(valueNode))
+        Report("text", Value(field->Text()));
 }
 
 void Number::Change(int32_t delta)
 {
-    InputField* field = Field();
+    InputField* field = Find<InputField>(valueNode);
     if (!field)
         return;
     // Wide arithmetic: a step past the 32-bit range lands on the nearer bound, never wraps

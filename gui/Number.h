@@ -27,9 +27,6 @@ public:
 
     // The decimal integer a text holds (optional sign, digits, nothing else), or 0.
     static int32_t ParseInt(const std::string& text);
-
-private:
-    InputField* Field() const;
 };
 
 } // namespace norvash

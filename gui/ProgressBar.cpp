@@ -10,11 +10,7 @@ namespace norvash {
 
 UIImage& ProgressBar::NeedBar(const std::string& key) const
 {
-    SceneObject* object = Live(contentNode);
-    UIImage* image = object ? object->GetComponent<UIImage>() : nullptr;
-    if (!image)
-        throw GuiError("GUI key " + key + " on progress bar " + GetId() + ", which has no bar image");
-    return *image;
+    return Need<UIImage>(contentNode, key, "bar image");
 }
 
 namespace {
@@ -30,23 +26,20 @@ void MakeFilled(UIImage& bar)
 
 void ProgressBar::Awake()
 {
-    if (SceneObject* object = Live(contentNode))
-        if (auto* bar = object->GetComponent<UIImage>())
-            MakeFilled(*bar);
+    if (UIImage* bar = Find<UIImage>(contentNode))
+        MakeFilled(*bar);
 }
 
 void ProgressBar::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset >= 0 && offset < static_cast<int>(keys.size())) {
-        const std::string& key = keys[offset];
+    if (const std::string* at = KeyAt(keys, offset)) {
+        const std::string& key = *at;
         if (key == "bar") {
             UIImage& bar = NeedBar(key);
             const std::string* name = value.TryAs<std::string>();
             if (!name)
                 throw GuiError("GUI key bar needs a picture name");
-            ImageTarget target;
-            target.image = &bar;
-            StartOnMain(LoadImage(std::move(target), *name));
+            StartOnMain(LoadImage(Handle<UIImage>(&bar), *name));
             return;
         }
         if (key == "value") {

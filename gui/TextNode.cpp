@@ -9,8 +9,9 @@ namespace norvash {
 
 void TextNode::Set(const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (offset >= 0 && offset < static_cast<int>(keys.size()) && Live(valueNode)) {
-        const std::string& key = keys[offset];
+    const std::string* at = KeyAt(keys, offset);
+    if (at && Live(valueNode)) {
+        const std::string& key = *at;
         if (key == "text") {
             std::string text = GuiError::NeedValue(key, value).ToString();
             NeedText(key).text = std::move(text);
@@ -27,11 +28,7 @@ void TextNode::Set(const std::vector<std::string>& keys, int offset, int index, 
 
 UIText& TextNode::NeedText(const std::string& key) const
 {
-    SceneObject* object = Live(valueNode);
-    UIText* text = object ? object->GetComponent<UIText>() : nullptr;
-    if (!text)
-        throw GuiError("GUI key " + key + " on node " + GetId() + ", which has no text");
-    return *text;
+    return Need<UIText>(valueNode, key, "text");
 }
 
 } // namespace norvash

@@ -27,9 +27,10 @@ TextAnchor TextAlignment(const Value& value)
 
 bool TextSetter::Set(const std::vector<std::string>& keys, int offset, int, const Value& value)
 {
-    if (offset < 0 || offset >= static_cast<int>(keys.size()))
+    const std::string* at = KeyAt(keys, offset);
+    if (!at)
         return false;
-    const std::string& key = keys[offset];
+    const std::string& key = *at;
     if (key == "text") {
         std::string text = GuiError::NeedValue(key, value).ToString();
         if (auto* label = Object().GetComponent<UIText>())

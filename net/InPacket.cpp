@@ -1,52 +1,11 @@
 #include "net/InPacket.h"
 
-#include <algorithm>
+#include "engine/core/Utf8.h"
+
+#include <cstring>
 #include <string>
 
 namespace norvash {
-
-namespace {
-
-// Appends bytes as UTF-8, replacing each malformed sequence by U+FFFD, so that a string cut
-// inside a character (the writer cuts long strings at a byte count) still reads as text.
-void AppendUtf8(std::string& out, std::span<const uint8_t> bytes)
-{
-    size_t i = 0;
-    const size_t n = bytes.size();
-    while (i < n) {
-        uint8_t b = bytes[i];
-        if (b < 0x80) {
-            size_t start = i;
-            while (i < n && bytes[i] < 0x80)
-                ++i;
-            out.append(reinterpret_cast<const char*>(bytes.data() + start), i - start);
-            continue;
-        }
-        size_t len = 0;
-        uint32_t cp = 0;
-        uint32_t min = 0;
-        if ((b & 0xE0) == 0xC0) {
-            len = 2, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, cp = b & 0x07, min = 0x10000;
-        }
-        size_t k = 1;
-        if (len)
-            for (; k < len && i + k < n && (bytes[i + k] & 0xC0) == 0x80; ++k)
-                cp = (cp << 6) | (bytes[i + k] & 0x3F);
-        if (len && k == len && cp >= min && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF)) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += len ? k : 1;
-        }
-    }
-}
-
-} // namespace
 
 InPacket::InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
 {
@@ -58,6 +17,26 @@ InPacket::InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
     stream = ByteReader(frame, 4);
 }
 
+namespace {
+
+// Whether every byte is below 0x80, eight bytes at a time: the common case of keys and texts.
+bool IsAscii(std::span<const uint8_t> bytes)
+{
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (bytes[i] & 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::string InPacket::readString()
 {
     size_t length = stream.ReadByte();
@@ -65,12 +44,11 @@ std::string InPacket::readString()
         length = (length & 0x7F) | (size_t(stream.ReadByte()) << 7);
     auto bytes = stream.ReadUpTo(length);
     const char* chars = reinterpret_cast<const char*>(bytes.data());
-    if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b < 0x80; }))
+    if (IsAscii(bytes))
         return std::string(chars, bytes.size());
-    std::string s;
-    s.reserve(bytes.size());
-    AppendUtf8(s, bytes);
-    return s;
+    // A string cut inside a character (the writer cuts long strings at a byte count) still
+    // reads as text: each malformed sequence becomes U+FFFD.
+    return Utf8::MakeValid(std::string_view(chars, bytes.size()));
 }
 
 Value InPacket::readValue()

@@ -12,6 +12,17 @@
 
 namespace norvash {
 
+// The types whose kind writeValue decides by the exact type: int32_t, float, strings and
+// ValueMap (or a type derived from it).
+// clang-format off
+template <class T, class U = std::remove_cvref_t<T>>
+inline constexpr bool kWireValueType = std::is_same_v<U, int32_t> || std::is_same_v<U, float>
+    || std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>
+    || std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>
+    || std::is_base_of_v<ValueMap, U>;
+template <class T> concept WireValueType = kWireValueType<T>;
+// clang-format on
+
 // One packet being built: the frame header (mark 0x2A, the type, and two length bytes that the
 // connection fills in when the packet is sent), then the payload appended through the writer.
 // An OutPacket is built by one producer, handed to BaseConnection::Send and not written again.
@@ -38,9 +49,9 @@ public:
     // One tagged value: tag 0 and an integer, tag 1 and a float, tag 2 and a string, tag 128
     // and a map. An absent value or an array writes nothing.
     void writeValue(const Value& value);
-    // The kind is decided by the exact type: int32_t, float, strings and ValueMap (or a type
-    // derived from it) are written; any other type (bool, int64_t, double, ...) writes nothing.
-    template <class T> void writeValue(const T& value)
+    // The kind is decided by the exact type (WireValueType). The protocol has no other kind,
+    // so any other type (bool, int64_t, double, ...) does not compile: convert it first.
+    template <WireValueType T> void writeValue(const T& value)
     {
         using U = std::remove_cvref_t<T>;
         if constexpr (std::same_as<U, int32_t>) {
@@ -49,14 +60,11 @@ public:
         } else if constexpr (std::same_as<U, float>) {
             stream.WriteByte(1);
             stream.WriteFloat(value);
-        } else if constexpr (
-            std::same_as<U,
-                std::
-                    string> || std::same_as<U, std::string_view> || std::same_as<std::decay_t<T>, const char*> || std::same_as<std::decay_t<T>, char*>) {
-            stream.WriteByte(2);
-            writeString(value);
         } else if constexpr (std::derived_from<U, ValueMap>) {
             WriteMap(value);
+        } else {
+            stream.WriteByte(2);
+            writeString(value);
         }
     }
 

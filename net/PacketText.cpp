@@ -15,7 +15,9 @@ std::string Dump(const PacketText::Fields& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void DecodeFromServer(InPacket& packet, PacketText::Fields& f)
+using ValueJson = PacketText::Fields (*)(const Value&);
+
+void DecodeFromServer(InPacket& packet, PacketText::Fields& f, ValueJson valueJson)
 {
     ByteReader& r = packet.GetReader();
     switch (packet.GetType()) {
@@ -27,7 +29,7 @@ void DecodeFromServer(InPacket& packet, PacketText::Fields& f)
         f["key"] = packet.readString();
         if (packet.Available() > 0) {
             f["index"] = r.ReadInt16();
-            f["value"] = PacketText::ToJson(packet.readValue());
+            f["value"] = valueJson(packet.readValue());
         }
         break;
     case PacketType::clearCache:
@@ -46,7 +48,7 @@ void DecodeFromServer(InPacket& packet, PacketText::Fields& f)
         PacketText::Fields pairs = PacketText::Fields::array();
         while (packet.Available() > 0) {
             std::string key = packet.readString();
-            pairs.push_back({ key, PacketText::ToJson(packet.readValue()) });
+            pairs.push_back({ key, valueJson(packet.readValue()) });
         }
         f["pairs"] = std::move(pairs);
         break;
@@ -62,7 +64,7 @@ void DecodeFromServer(InPacket& packet, PacketText::Fields& f)
     case PacketType::pref:
         f["key"] = packet.readString();
         if (packet.Available() > 0)
-            f["value"] = PacketText::ToJson(packet.readValue());
+            f["value"] = valueJson(packet.readValue());
         break;
     case PacketType::key:
         f["name"] = packet.readString();
@@ -87,20 +89,20 @@ void DecodeFromServer(InPacket& packet, PacketText::Fields& f)
     }
 }
 
-void DecodeFromClient(InPacket& packet, PacketText::Fields& f)
+void DecodeFromClient(InPacket& packet, PacketText::Fields& f, ValueJson valueJson)
 {
     ByteReader& r = packet.GetReader();
     switch (packet.GetType()) {
     case PacketType::init: {
         ValueMap map;
         map.Read(packet);
-        f["settings"] = PacketText::ToJson(Value(std::move(map)));
+        f["settings"] = valueJson(Value(std::move(map)));
         break;
     }
     case PacketType::gui:
         f["key"] = packet.readString();
         if (packet.Available() > 0)
-            f["value"] = PacketText::ToJson(packet.readValue());
+            f["value"] = valueJson(packet.readValue());
         break;
     case PacketType::mic:
         f["samples"] = packet.Available();
@@ -169,13 +171,14 @@ std::string PacketText::TypeName(uint8_t type)
     }
 }
 
-PacketText::Fields PacketText::Decode(InPacket& packet, PacketDirection direction)
+PacketText::Fields PacketText::Decode(InPacket& packet, PacketDirection direction, ValueForm form)
 {
     Fields fields = Fields::object();
+    const ValueJson valueJson = form == ValueForm::Tagged ? &PacketText::TaggedJson : &PacketText::ToJson;
     if (direction == PacketDirection::FromServer)
-        DecodeFromServer(packet, fields);
+        DecodeFromServer(packet, fields, valueJson);
     else
-        DecodeFromClient(packet, fields);
+        DecodeFromClient(packet, fields, valueJson);
     if (packet.Available() > 0)
         fields["unread"] = packet.Available();
     return fields;
@@ -234,6 +237,42 @@ PacketText::Fields PacketText::ToJson(const Value& value)
     }
     }
     return nullptr;
+}
+
+PacketText::Fields PacketText::TaggedJson(const Value& value)
+{
+    Fields tagged = Fields::object();
+    switch (value.Kind()) {
+    case ValueKind::Null:
+        return nullptr;
+    case ValueKind::Int:
+        tagged["i"] = value.As<int32_t>();
+        break;
+    case ValueKind::Float:
+        tagged["f"] = FloatJson(value.As<float>());
+        break;
+    case ValueKind::String:
+        tagged["s"] = value.As<std::string>();
+        break;
+    case ValueKind::IntArray:
+        tagged["ia"] = value.As<Value::IntArray>();
+        break;
+    case ValueKind::FloatArray: {
+        Fields array = Fields::array();
+        for (float v : value.As<Value::FloatArray>())
+            array.push_back(FloatJson(v));
+        tagged["fa"] = std::move(array);
+        break;
+    }
+    case ValueKind::Map: {
+        Fields object = Fields::object();
+        for (const auto& entry : value.As<ValueMap>())
+            object[entry.key] = TaggedJson(entry.value);
+        tagged["m"] = std::move(object);
+        break;
+    }
+    }
+    return tagged;
 }
 
 } // namespace norvash

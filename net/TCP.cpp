@@ -4,6 +4,7 @@
 #include "net/FrameWriter.h"
 #include "net/LinkError.h"
 
+#include <cstdint>
 #include <exception>
 
 namespace norvash {
@@ -29,6 +30,7 @@ TCP::Connection::Connection(const std::string& host, int32_t port, PacketHandler
         Log::Error(e.what());
         tcpClient.Close();
         lost = true;
+        lossReason = e.what();
         if (action)
             action(nullptr, nullptr);
         return;
@@ -45,8 +47,8 @@ bool TCP::Connection::FinishConnect()
         return true;
     }
     if (std::chrono::steady_clock::now() >= connectDeadline)
-        throw LinkError("Connect to " + addr.ToString() + ": no answer within " + std::to_string(connectTimeout.count())
-            + " ms");
+        throw LinkError(
+            "Connect to " + addr.ToString() + ": no answer within " + std::to_string(connectTimeout.count()) + " ms");
     return false;
 }
 
@@ -57,11 +59,12 @@ void TCP::Connection::Close()
     tcpClient.Close();
 }
 
-void TCP::Connection::ReportLoss()
+void TCP::Connection::ReportLoss(std::string reason)
 {
     if (lost)
         return;
     lost = true;
+    lossReason = std::move(reason);
     if (action)
         action(nullptr, nullptr);
 }
@@ -83,7 +86,7 @@ void TCP::Connection::Update()
         } catch (const std::exception& e) {
             Log::Error(e.what());
             Close();
-            ReportLoss();
+            ReportLoss(e.what());
             return;
         }
     }
@@ -91,30 +94,44 @@ void TCP::Connection::Update()
         TcpSocket::Readiness ready = tcpClient.Poll();
         if (ready.readable && ready.available == 0) {
             Close();
-            ReportLoss();
+            ReportLoss("closed by the server");
             return;
         }
         if (ready.available > 0) {
-            Receive(ready.available);
-            if (lost || !tcpClient.IsOpen())
-                return;
+            const auto deadline = std::chrono::steady_clock::now() + readShare;
+            size_t limit = ready.available;
+            // A receive that took all it asked for may have left more behind (more may also have
+            // arrived since the poll); one that took less found the socket empty.
+            for (bool more = true; more;) {
+                more = Receive(limit);
+                if (lost || !tcpClient.IsOpen())
+                    return;
+                if (std::chrono::steady_clock::now() >= deadline)
+                    break;
+                limit = SIZE_MAX;
+            }
         }
         SendFront();
-    } catch (const std::exception& e) {
+    } catch (const LinkError& e) {
         Log::Error(e.what());
-        ReportLoss();
+        ReportLoss(e.what());
+    } catch (const std::exception& e) {
+        // Anything else escaped the handling of a received message.
+        Log::Error(e.what());
+        ReportLoss(std::string("protocol error: ") + e.what());
     } catch (...) {
         Log::Error("Unknown error in the link's update");
-        ReportLoss();
+        ReportLoss("protocol error: unknown");
     }
 }
 
-void TCP::Connection::Receive(size_t available)
+bool TCP::Connection::Receive(size_t limit)
 {
     auto room = packetData.FreeSpace();
-    if (available < room.size())
-        room = room.first(available);
-    packetData.Commit(tcpClient.Receive(room));
+    if (limit < room.size())
+        room = room.first(limit);
+    const size_t received = tcpClient.Receive(room);
+    packetData.Commit(received);
     auto result = packetData.Cut([this](InPacket& packet) {
         action(&addr, &packet);
         // A handler may close the link (through TCP::Destroy); nothing more is delivered then.
@@ -122,8 +139,9 @@ void TCP::Connection::Receive(size_t available)
     });
     if (result == FrameReader::CutResult::BadMark) {
         Log::Error("Frame without its mark from " + addr.ToString());
-        ReportLoss();
+        ReportLoss("protocol error: a frame without its mark");
     }
+    return received > 0 && received == room.size();
 }
 
 void TCP::Connection::SendFront()

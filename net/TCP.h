@@ -31,12 +31,14 @@ public:
     // One link: a connected socket, the receive buffer that frames are cut from, and the queue
     // of packets not yet fully written.
     //
-    // Each Update() receives what has already arrived (never more than the buffer's free
-    // room), hands every complete frame to the handler as an InPacket viewing the buffer, in
-    // stream order, and then makes exactly one non-blocking send call for the packet at the
-    // front of the queue; what the call does not take is sent from the same offset in a later
-    // update, before any later packet. So each packet takes at least one frame to leave, and
-    // packets leave in the order of the Send calls.
+    // Each Update() receives what has already arrived, a buffer's free room at a time, and
+    // hands every complete frame to the handler as an InPacket viewing the buffer, in stream
+    // order; it goes on receiving until the socket has nothing more or the update has used its
+    // share of the frame (readShare), so that a server sending a large world at login is not
+    // held to one buffer per frame. Then it makes exactly one non-blocking send call for the
+    // packet at the front of the queue; what the call does not take is sent from the same
+    // offset in a later update, before any later packet. So each packet takes at least one
+    // frame to leave, and packets leave in the order of the Send calls.
     //
     // A loss (the peer closed the link, a frame without its mark, a socket error, or an error
     // escaping the handler) is reported once, by calling the handler with both arguments
@@ -56,6 +58,10 @@ public:
         static inline std::chrono::milliseconds connectTimeout { 10000 };
         // The socket's send buffer in bytes; 0 leaves the system's size (which grows as needed).
         static inline int sendBufferSize = 0;
+        // How long one update may go on receiving and handling frames before it leaves the
+        // rest to the next frame: a few milliseconds of the 33 of a frame at 30 frames a second.
+        // The update always receives and handles at least one buffer when data is there.
+        static inline std::chrono::microseconds readShare { 4000 };
 
         // Resolves host to its first IPv4 address and starts a connect to it and port. A host
         // that does not resolve, or has no IPv4 address, or a port outside 0..65535, raises
@@ -82,10 +88,12 @@ public:
         const std::deque<Resend>& GetResend() const { return resend; }
 
     private:
-        void ReportLoss();
+        void ReportLoss(std::string reason);
         // Completes the connect when it has been made; false while it has not.
         bool FinishConnect();
-        void Receive(size_t available);
+        // Receives into the buffer's free room (at most limit bytes) and hands out the frames
+        // that completed; true when it took all it asked for, so that more may be waiting.
+        bool Receive(size_t limit);
         void SendFront();
 
         TcpSocket tcpClient;
@@ -108,6 +116,10 @@ public:
     static void Destroy();
 
     static inline std::map<Endpoint, std::shared_ptr<Connection>> connections;
+    // Why the last reported loss happened, set just before the handler hears of it: the
+    // failure's own words ("Connect to 127.0.0.1:1: Connection refused"), "closed by the
+    // server", or "protocol error: " and what was wrong with what the server sent.
+    static inline std::string lossReason;
 
 private:
     // The links being updated, kept alive for the walk even if a handler empties the registry.

@@ -225,13 +225,37 @@ void ValueMap::Read(InPacket& packet)
     // what a stated count can make this reserve.
     entries.reserve(entries.size() + std::min<size_t>(size_t(count), packet.Available() / 2));
     for (int i = 0; i < count; ++i) {
-        std::string key = packet.readString();
-        Value value = packet.readValue();
-        size_t at = FindPosition(key);
-        if (at < entries.size())
-            entries[at].value = std::move(value);
-        else
-            Store(std::move(key), std::move(value));
+        // Read straight into a new last entry: a key received once (the usual case) is then
+        // already in place, and only a repeated key moves its value to the earlier entry.
+        Entry& e = entries.emplace_back();
+        try {
+            e.key = packet.readString();
+            e.value = packet.readValue();
+        } catch (...) {
+            // An entry cut short by the end of the data is not stored.
+            entries.pop_back();
+            throw;
+        }
+        const size_t last = entries.size() - 1;
+        size_t at = last;
+        if (index.empty()) {
+            for (size_t j = 0; j < last; ++j)
+                if (entries[j].key == entries[last].key) {
+                    at = j;
+                    break;
+                }
+        } else {
+            at = FindPosition(entries[last].key);
+        }
+        if (at < last) {
+            entries[at].value = std::move(entries[last].value);
+            entries.pop_back();
+        } else if (entries.size() > kScanLimit) {
+            if (index.size() < entries.size() * 2)
+                RebuildIndex();
+            else
+                IndexInsert(last);
+        }
     }
 }
 

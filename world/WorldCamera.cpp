@@ -1,6 +1,5 @@
 #include "world/WorldCamera.h"
 
-#include "core/Main.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/loop/Time.h"
@@ -14,6 +13,7 @@
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
 #include "net/ValueMap.h"
+#include "world/WorldController.h"
 #include "world/WorldObject.h"
 
 #include <algorithm>
@@ -42,9 +42,8 @@ constexpr float kDragShare = 0.01f;
 
 void Send(OutPacket packet)
 {
-    if (Main* main = Main::instance)
-        if (main->conn)
-            main->conn->Send(std::move(packet));
+    if (WorldController* controller = WorldController::current)
+        controller->SendToServer(std::move(packet));
 }
 
 // A selection that is being destroyed counts as none.
@@ -189,7 +188,7 @@ void WorldCamera::Update()
 void WorldCamera::Press()
 {
     const Vec2 pointer = Input::PointerPosition();
-    const Material* pickable = Main::instance ? Main::instance->defaultMaterial : nullptr;
+    const Material* pickable = WorldController::current ? WorldController::current->WorldMaterials().normal : nullptr;
     if (WorldObject* picked = Pick(Calc(pointer), pickable)) {
         selection = Handle<WorldObject>(picked);
         Highlight(*picked);

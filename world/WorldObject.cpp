@@ -3,7 +3,6 @@
 #include "assets/AssetName.h"
 #include "assets/Loader.h"
 #include "assets/SpriteData.h"
-#include "core/Main.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
@@ -23,6 +22,7 @@
 #include "gui/ProgressBar.h"
 #include "net/InPacket.h"
 #include "world/WorldCamera.h"
+#include "world/WorldController.h"
 
 #include <algorithm>
 #include <charconv>
@@ -60,19 +60,23 @@ std::string AssetText(const Asset& asset)
     return "";
 }
 
+WorldController::Materials SceneMaterials()
+{
+    return WorldController::current ? WorldController::current->WorldMaterials() : WorldController::Materials {};
+}
+
 const Material* DefaultMaterial()
 {
-    return Main::instance && Main::instance->defaultMaterial ? Main::instance->defaultMaterial : Material::Default();
+    const Material* m = SceneMaterials().normal;
+    return m ? m : Material::Default();
 }
 
 const Material* FadeMaterial(const Texture& texture)
 {
     const bool bilinear = texture.Filter() == FilterMode::Bilinear;
-    if (Main* main = Main::instance) {
-        const Material* m = bilinear ? main->hideBigMaterial : main->hideSmallMaterial;
-        if (m)
-            return m;
-    }
+    const WorldController::Materials scene = SceneMaterials();
+    if (const Material* m = bilinear ? scene.hideBig : scene.hideSmall)
+        return m;
     return bilinear ? Material::FadeBilinear() : Material::FadePoint();
 }
 
@@ -224,8 +228,8 @@ void WorldObject::ApplyKey(const std::string& name, const Value& value)
         if (!value.IsNull())
             asset = value.As<std::string>();
         Routine routine = Load(name, std::move(asset));
-        if (Main::instance)
-            Main::instance->StartRoutine(std::move(routine));
+        if (WorldController::current)
+            WorldController::current->RoutineOwner().StartRoutine(std::move(routine));
         else
             StartRoutine(std::move(routine));
     } else if (name == "x") {
@@ -462,7 +466,7 @@ SceneObject& WorldObject::NeedPanel()
     const SceneObject* prototype = Resources::LoadTemplate("ObjectText");
     if (!prototype)
         Fail("No template ObjectText");
-    Canvas* canvas = Main::instance ? Main::instance->canvas.Get() : nullptr;
+    Canvas* canvas = WorldController::current ? WorldController::current->UiCanvas() : nullptr;
     if (!canvas)
         Fail("No canvas for the label of object " + std::to_string(id));
     SceneObject& copy = Scene::Instantiate(*prototype, &canvas->Object());
@@ -617,8 +621,8 @@ void WorldObject::PlaceLabel()
     point.y += lift;
     const Vec3 screen = ToScreen(*view, point);
     float scale = 1;
-    if (Main::instance)
-        if (Canvas* canvas = Main::instance->canvas.Get())
+    if (WorldController::current)
+        if (Canvas* canvas = WorldController::current->UiCanvas())
             scale = canvas->Scale();
     const Vec2 at { screen.x / scale, screen.y / scale };
     if (!std::isfinite(at.x) || !std::isfinite(at.y))
@@ -628,9 +632,9 @@ void WorldObject::PlaceLabel()
 
 bool WorldObject::IsSelected() const
 {
-    if (!Main::instance)
+    if (!WorldController::current)
         return false;
-    WorldCamera* camera = Main::instance->worldCamera.Get();
+    WorldCamera* camera = WorldController::current->GetWorldCamera();
     return camera && camera->GetSelection() == this;
 }
 

@@ -1,6 +1,9 @@
 // Costs of the GUI key-path walk and of node creation, each beside the simplest program doing
 // the same work: resolving the same objects by name and writing the field directly, and copying
-// the same template without applying any keys.
+// the same template without applying any keys. The series BM_MessageInTreeOf and
+// BM_MessageBesideTreeOf show how a message's cost grows with the tree around its path: a
+// message to a button at depth 3 of a tree of n buttons, and one to the three-node menu
+// beside that tree, each compared with the same message in the smallest tree.
 #include "engine/loop/FrameLoop.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
@@ -10,6 +13,9 @@
 #include "engine/ui/UiComponents.h"
 #include "gui/GUINode.h"
 #include "gui/GuiComponents.h"
+#include "net/InPacket.h"
+#include "net/OutPacket.h"
+#include "net/PacketType.h"
 #include "settings/Props.h"
 #include "tests/support/TempFolder.h"
 
@@ -18,6 +24,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -55,11 +62,14 @@ namespace {
 // A canvas with its root node and a menu holding a row holding a button, made from the Flat
 // templates by the same messages a server sends.
 struct Screen {
+    // Counts the screens made: each clears the scene of the one before.
+    static inline int generation = 0;
     SceneObject* canvas = nullptr;
     GUINode* root = nullptr;
 
     Screen()
     {
+        ++generation;
         static bool ready = false;
         if (!ready) {
             // Removed when the benchmark program exits.
@@ -154,6 +164,90 @@ void BM_Baseline_InstantiateTemplate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Baseline_InstantiateTemplate);
+
+// A column "big" of n / 10 columns of 10 buttons each, beside the screen's menu: n buttons and
+// n / 10 + 1 columns, every button with its setters, as a long inventory or a chat would have.
+// The buttons are created by messages to their own column, which keeps building the tree
+// quick; the message below then comes from the root like any other.
+void AddTreeOf(Screen& screen, int n)
+{
+    screen.root->Set({ "big" }, 0, -1, Value(ValueMap { { "type", "Column" } }));
+    GUINode* big = screen.canvas->FindChild("big")->GetComponent<GUINode>();
+    for (int g = 0; g < n / 10; ++g)
+        big->Set({ "g" + std::to_string(g) }, 0, -1, Value(ValueMap { { "type", "Column" } }));
+    for (int g = 0; g < n / 10; ++g) {
+        GUINode* group = screen.canvas->FindChild("big")->FindChild("g" + std::to_string(g))->GetComponent<GUINode>();
+        for (int b = 0; b < 10; ++b)
+            group->Set({ "b" + std::to_string(b) }, 0, -1, Value(ValueMap { { "type", "Button" }, { "text", "Item" } }));
+    }
+}
+
+// The screen with the tree of n buttons, built once for all the runs of a benchmark.
+Screen& TreeOf(int n)
+{
+    static std::unique_ptr<Screen> screen;
+    static int built = -1;
+    static int generation = -1;
+    if (!screen || built != n || generation != Screen::generation) {
+        screen.reset();
+        screen = std::make_unique<Screen>();
+        AddTreeOf(*screen, n);
+        built = n;
+        generation = Screen::generation;
+    }
+    return *screen;
+}
+
+void RunMessages(benchmark::State& state, const std::vector<std::string>& keys)
+{
+    Screen& screen = TreeOf(int(state.range(0)));
+    const Value value(12.5f);
+    for (auto _ : state)
+        screen.root->Set(keys, 0, -1, value);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["nodes"] = double(state.range(0));
+}
+
+void BM_MessageInTreeOf(benchmark::State& state)
+{
+    RunMessages(state, { "big", "g5", "b3", "x" });
+}
+BENCHMARK(BM_MessageInTreeOf)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_MessageBesideTreeOf(benchmark::State& state)
+{
+    RunMessages(state, { "menu", "row", "go", "x" });
+}
+BENCHMARK(BM_MessageBesideTreeOf)->Arg(100)->Arg(1000)->Arg(10000);
+
+// Whole messages from the frame's bytes to the node, as the controller handles a GUI packet:
+// the key path read and split at its dots, the index and the value read, the walk from the root.
+void BM_MessageFromBytes(benchmark::State& state)
+{
+    Screen screen;
+    OutPacket out(PacketType::gui);
+    out.writeString("menu.row.go.x");
+    out.GetWriter().WriteInt16(-1);
+    out.writeValue(Value(12.5f));
+    const std::vector<uint8_t> frame = out.GetBuffer();
+    for (auto _ : state) {
+        InPacket packet(frame);
+        std::string path = packet.readString();
+        std::vector<std::string> names;
+        for (size_t start = 0;;) {
+            size_t dot = path.find('.', start);
+            names.emplace_back(path, start, dot == std::string::npos ? std::string::npos : dot - start);
+            if (dot == std::string::npos)
+                break;
+            start = dot + 1;
+        }
+        int index = packet.GetReader().ReadInt16();
+        Value value = packet.readValue();
+        screen.root->Set(names, 0, index, value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MessageFromBytes);
 
 } // namespace
 

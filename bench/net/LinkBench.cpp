@@ -1,6 +1,8 @@
 // Costs of the TCP link over loopback, each beside a plain program doing the same work:
 // - receive throughput of frames of 16 bytes and 1 KiB, cut and dispatched by the link,
 //   beside a plain recv loop reading the same byte stream;
+// - the same at 30 frames a second, one update a frame, beside a plain recv loop at the same
+//   pace with the same share of each frame;
 // - the cut and dispatch alone, in memory, beside a walk over the same frames;
 // - an update that finds nothing to read, beside the bare readiness polls.
 // Figures ending in _per_frame or _per_update are seconds ("12.3n" is 12.3 ns).
@@ -15,6 +17,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -104,6 +107,52 @@ void BM_RawReceive(benchmark::State& state)
         = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RawReceive)->Arg(16)->Arg(1024)->UseRealTime()->MinTime(1.0);
+
+// At the client's 30 frames a second: one update per frame and the rest of the frame asleep,
+// while the server sends 1-KiB frames as fast as they are taken. Each iteration is one frame.
+void BM_LinkAt30Fps(benchmark::State& state)
+{
+    Feeder feeder(1024);
+    int64_t frames = 0;
+    auto conn = std::make_shared<TCP::Connection>("127.0.0.1", feeder.server.Port(), [&](const Endpoint*, InPacket* p) {
+        if (p)
+            benchmark::DoNotOptimize(p->GetType()), ++frames;
+    });
+    feeder.Start(feeder.server.Accept());
+    auto next = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        conn->Update();
+        next += std::chrono::microseconds(33333);
+        std::this_thread::sleep_until(next);
+    }
+    state.SetBytesProcessed(frames * 1028);
+}
+BENCHMARK(BM_LinkAt30Fps)->UseRealTime()->Iterations(60);
+
+// Baseline: a plain recv loop at the same pace, given the same share of each frame: it
+// receives until the socket is empty or the share is used, then sleeps to the next frame.
+void BM_RawAt30Fps(benchmark::State& state)
+{
+    Feeder feeder(1024);
+    TcpSocket s = TcpSocket::Connect({ 0x7F000001, feeder.server.Port() }, std::chrono::seconds(1));
+    feeder.Start(feeder.server.Accept());
+    std::vector<uint8_t> buffer(FrameReader::kCapacity);
+    int64_t bytes = 0;
+    auto next = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const auto deadline = std::chrono::steady_clock::now() + TCP::Connection::readShare;
+        for (;;) {
+            size_t n = s.Receive(buffer);
+            bytes += int64_t(n);
+            if (n < buffer.size() || std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+        next += std::chrono::microseconds(33333);
+        std::this_thread::sleep_until(next);
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_RawAt30Fps)->UseRealTime()->Iterations(60);
 
 // The client's own work per frame, without the socket: a full buffer of frames appended, cut
 // and dispatched to a handler that reads the type.

@@ -51,8 +51,9 @@ VerticalLayoutGroup& Group(SceneObject& o)
     return g;
 }
 
-// 1 + 20 + 80 + 400 objects: a column of 20 groups of 4 groups of 5 texts.
-Canvas& BuildTree()
+// A column of groups of 4 groups of 5 texts, 25 objects to a group: about n objects below the
+// canvas (n = 500 gives 1 + 20 + 80 + 400).
+Canvas& BuildTree(int objects = 500)
 {
     Scene::Clear();
     SceneObject& root = Scene::CreateObject("Canvas");
@@ -64,7 +65,7 @@ Canvas& BuildTree()
     r.anchorMax = { 1, 1 };
     r.sizeDelta = { 0, 0 };
     Group(column);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < objects / 25; ++i) {
         SceneObject& a = column.AddChild("A" + std::to_string(i));
         Group(a);
         for (int j = 0; j < 4; ++j) {
@@ -80,15 +81,35 @@ Canvas& BuildTree()
     return canvas;
 }
 
+int ObjectsOf(int objects)
+{
+    return objects / 25 * 25 + 1;
+}
+
 void BM_LayoutRebuild500(benchmark::State& state)
 {
     Canvas& canvas = BuildTree();
     canvas.RebuildLayout(); // Texts measured once; the steady state remeasures nothing.
     for (auto _ : state)
         LayoutRebuilder::ForceRebuild(canvas.Object());
-    state.counters["objects"] = 501;
+    state.counters["objects"] = ObjectsOf(500);
 }
 BENCHMARK(BM_LayoutRebuild500)->Unit(benchmark::kMicrosecond);
+
+// The same rebuild over trees of 100, 1000 and 10000 objects: its cost per object, which stays
+// the same when the layout is linear in the tree.
+void BM_LayoutRebuildOf(benchmark::State& state)
+{
+    const int objects = int(state.range(0));
+    Canvas& canvas = BuildTree(objects);
+    canvas.RebuildLayout();
+    for (auto _ : state)
+        LayoutRebuilder::ForceRebuild(canvas.Object());
+    state.counters["objects"] = ObjectsOf(objects);
+    state.counters["s_per_object"] = benchmark::Counter(double(ObjectsOf(objects)) * double(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LayoutRebuildOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A frame of the tree as it stays: the layout is found unchanged (its signature) and skipped.
 void BM_DrawTree500(benchmark::State& state)

@@ -38,13 +38,32 @@ inline size_t FixedIndex(double pos, double step, size_t k)
 // their loops have no branches; 0 means "as the arguments say".
 template <int ClipChannels, int OutChannels>
 void MixRun(
-    float* out, const float* data, double pos, double step, size_t count, float gain, int clipChannels, int outChannels)
+    float* __restrict out, const float* __restrict data, double pos, double step, size_t count, float gain,
+    int clipChannels, int outChannels)
 {
     const int cc = ClipChannels ? ClipChannels : clipChannels;
     const int oc = OutChannels ? OutChannels : outChannels;
     // The position in 32.32 fixed point: whole samples and a fraction, stepped by integer adds.
     auto fixed = static_cast<uint64_t>(pos * kFixedOne);
     const auto fixedStep = static_cast<uint64_t>(step * kFixedOne);
+    if constexpr (ClipChannels != 0 && OutChannels != 0) {
+        // A clip at the output's rate, on a whole sample: nothing to interpolate, only a scaled
+        // add that the compiler turns into vector code.
+        if (fixedStep == (uint64_t(1) << 32) && static_cast<uint32_t>(fixed) == 0) {
+            const float* a = data + static_cast<size_t>(fixed >> 32) * static_cast<size_t>(cc);
+            if constexpr (ClipChannels == OutChannels) {
+                for (size_t k = 0; k < count * OutChannels; ++k)
+                    out[k] += gain * a[k];
+            } else {
+                for (size_t k = 0; k < count; ++k) {
+                    const float v = gain * a[k];
+                    out[2 * k] += v;
+                    out[2 * k + 1] += v;
+                }
+            }
+            return;
+        }
+    }
     for (size_t k = 0; k < count; ++k, out += oc, fixed += fixedStep) {
         auto index = static_cast<size_t>(fixed >> 32);
         float frac = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);

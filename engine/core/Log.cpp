@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 
 namespace norvash {
 
@@ -58,9 +58,15 @@ void Write(LogLevel level, std::string_view line)
         }
         escaped += '\\';
         switch (c) {
-        case '\n': escaped += 'n'; break;
-        case '\r': escaped += 'r'; break;
-        case '\t': escaped += 't'; break;
+        case '\n':
+            escaped += 'n';
+            break;
+        case '\r':
+            escaped += 'r';
+            break;
+        case '\t':
+            escaped += 't';
+            break;
         default:
             escaped += 'x';
             escaped += kHex[static_cast<unsigned char>(c) >> 4];

@@ -13,13 +13,16 @@ namespace norvash {
 struct PlatformOptions {
     // No window and no display: drawing goes into an off-screen surface.
     bool headless = false;
-    // Pixels; nothing for the default (540 x 960 for a window, 1080 x 1920 headless).
+    // Pixels; nothing for the default (1080 x 1920 headless; a window of the shape of 540 x 960,
+    // as large as fits the display).
     std::optional<Vec2> screenSize;
     // Seconds per frame for the fixed-step loop; nothing for real time.
     std::optional<double> fixedStep;
     // Windows only: draw with the software renderer even where a GPU is there.
     bool softwareRenderer = false;
     std::string title = "Norvash";
+    // A PNG file for the window's icon; empty for none.
+    std::string iconPath;
     // An input script (see InputScript) fed each frame; empty for none.
     std::string inputScript;
 

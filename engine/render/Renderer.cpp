@@ -194,4 +194,20 @@ void Renderer::Draw(RenderDevice& device)
     device.SetClip(std::nullopt);
 }
 
+bool Renderer::RecordFrame(Vec2 screen)
+{
+    recorded_.Begin(screen);
+    Draw(recorded_);
+    return invalid_ || !recorded_.SameAs(shown_);
+}
+
+void Renderer::ReplayFrame(RenderDevice& device)
+{
+    recorded_.Replay(device);
+    std::swap(recorded_, shown_);
+    recorded_.Begin(shown_.ScreenSize());
+    invalid_ = false;
+    ++replays_;
+}
+
 } // namespace norvash

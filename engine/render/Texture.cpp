@@ -9,6 +9,7 @@ namespace norvash {
 
 std::atomic<size_t> Texture::decodeBudget_ { NORVASH_PICTURE_BUDGET };
 std::atomic<size_t> Texture::decodedBytes_ { 0 };
+std::atomic<uint64_t> Texture::nextSerial_ { 1 };
 
 bool Texture::Reserve(size_t bytes)
 {
@@ -52,7 +53,15 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     : width_(width)
     , height_(height)
     , pixels_(std::move(rgba))
-{ }
+    , serial_(nextSerial_++)
+{
+    opaque_ = true;
+    for (size_t i = 3; i < pixels_.size(); i += 4)
+        if (pixels_[i] != 255) {
+            opaque_ = false;
+            break;
+        }
+}
 
 Texture::~Texture()
 {

@@ -45,6 +45,11 @@ public:
     Color GetPixel(int x, int y) const;
     // RGBA8 rows from the top down.
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
+    // Every texel's alpha is 1, so a draw of it hides what lies below.
+    bool Opaque() const { return opaque_; }
+    // A number no other texture of this run has: what tells textures apart where an address
+    // could be reused after a texture is freed.
+    uint64_t Serial() const { return serial_; }
 
     // For the drawing backend: its copy of this texture. The pixels never change, so one copy
     // serves for the texture's life.
@@ -62,11 +67,14 @@ private:
     int height_ = 0;
     FilterMode filter_ = FilterMode::Bilinear;
     std::vector<uint8_t> pixels_;
+    bool opaque_ = false;
+    uint64_t serial_ = 0;
     mutable std::unique_ptr<DeviceCopy> device_;
     // The bytes this texture holds of the decode budget.
     size_t budgeted_ = 0;
     static std::atomic<size_t> decodeBudget_;
     static std::atomic<size_t> decodedBytes_;
+    static std::atomic<uint64_t> nextSerial_;
 };
 
 } // namespace norvash

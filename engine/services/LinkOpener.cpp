@@ -5,9 +5,16 @@
 #include "engine/services/DevicePlatform.h"
 #include "engine/services/ServiceWorker.h"
 
+#include <atomic>
 #include <cctype>
 
 namespace norvash {
+
+namespace {
+// One link is opened at a time: a server sending links without end must not start a browser
+// process for each of them.
+std::atomic<bool> opening { false };
+} // namespace
 
 bool LinkOpener::IsWebUrl(std::string_view url)
 {
@@ -30,12 +37,17 @@ bool LinkOpener::Open(const std::string& url)
     DevicePlatform* platform = DeviceInfo::Platform();
     if (!platform)
         return false;
+    if (opening.exchange(true)) {
+        Log::Error("Link dropped, another is being opened " + url);
+        return false;
+    }
     // Starting the browser may take a while (it runs a program and may wait for it); the
     // frame thread does not wait for it, and its outcome is only logged.
     ServiceWorker::Instance().Post([platform, url] {
         std::vector<ServiceWorker::Line> lines;
         if (!platform->OpenUrl(url))
             lines.push_back({ LogLevel::Error, "Link not opened " + url });
+        opening = false;
         return lines;
     });
     return true;

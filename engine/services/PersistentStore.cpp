@@ -69,12 +69,22 @@ void PersistentStore::Load()
         } else if (!parsed.is_object()) {
             problem = "is not a JSON object";
         } else {
+            // One entry that is not in the storage form (a plain number, say) costs that entry
+            // alone; the file as it was is copied aside first, so that nothing is lost.
+            bool copied = false;
             for (const auto& [key, value] : parsed.items()) {
-                if (!value.is_string()) {
-                    problem = "holds a value that is not a string under \"" + key + "\"";
-                    break;
+                if (value.is_string()) {
+                    values_.emplace(key, value.get<std::string>());
+                    continue;
                 }
-                values_.emplace(key, value.get<std::string>());
+                std::filesystem::path aside = file_;
+                aside += ".bad";
+                if (!copied)
+                    copied = std::filesystem::copy_file(
+                        file_, aside, std::filesystem::copy_options::overwrite_existing, ec);
+                Log::Error("Store " + file_.string() + " holds " + value.dump() + " under \"" + key
+                    + "\", which is not a stored text; that entry is skipped"
+                    + (copied ? "; the file is kept as " + aside.string() : ""));
             }
         }
     }

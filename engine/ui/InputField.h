@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace norvash {
 
@@ -22,7 +23,9 @@ void RegisterUiComponents();
 // A one-line text box. A press over it (or ActivateInputField from code) gives it keyboard
 // focus and starts the platform's text input (the phone's keyboard); typed text goes in at the
 // caret; Backspace, Delete, Left, Right, Home and End edit and move; Ctrl+V pastes; Return
-// ends editing, as does a press elsewhere. It shows its text on textComponent, masked for
+// ends editing, as does a press elsewhere. Tab ends editing and moves the focus to the next live
+// input field in reading order (rows from the top, each from the left), Shift+Tab to the
+// previous one, round the ends. It shows its text on textComponent, masked for
 // passwords, and the placeholder text while the text is empty. onValueChanged runs whenever
 // the text changes, onEndEdit when editing ends. It draws the caret itself.
 class InputField : public Graphic, public FocusHandler, public PointerHandler {
@@ -54,12 +57,16 @@ public:
 
     // Whether any live input field (its object active, the field enabled) has keyboard focus.
     static bool IsAnyFocused();
+    // The live input field after (step 1) or before (step -1) from in reading order, wrapping
+    // round; null when from is the only one.
+    static InputField* Neighbour(const InputField& from, int step);
 
     // The text as shown: the text, or one '*' per character for passwords.
     std::string DisplayText() const;
 
     void Awake() override;
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
     void OnSelect() override;
     void OnDeselect() override;
@@ -70,9 +77,19 @@ private:
     void Insert(std::string_view typed);
     void Changed();
     void RefreshShown();
-    // Keeps the caret inside the field: a text wider than the field slides left while editing
-    // (give the field a RectMask to clip what slides out).
+    // Keeps the text inside the field: textComponent shows the part of the text that fits the
+    // field's width, from its start when the field is not edited and, while it is, the part
+    // around the caret, sliding as the caret moves past either end.
     void UpdateScroll();
+
+    // Moves the focus on Tab or Shift+Tab; true when it moved.
+    bool TabFocus();
+
+    // Every input field that exists, for the Tab order.
+    static inline std::vector<InputField*> all_;
+    // The frame in which Tab last moved the focus: the field it went to sees the same key down
+    // in the same frame and must not move it again.
+    static inline long tabbedFrame_ = -1;
 
     std::string text_;
     size_t caret_ = 0;
@@ -89,13 +106,24 @@ private:
         float caretX = 0;
         float textWidth = 0;
         float lineHeight = 0;
+        size_t start = 0;
     };
     CaretMeasure caretMeasure_;
-    float scroll_ = 0;
-    float scrollBase_ = 0;
-    bool scrollBaseKnown_ = false;
-    std::string scrolledText_;
-    size_t scrolledCaret_ = std::string::npos;
+    // The part of the shown text that textComponent holds, and what it was worked out from.
+    struct Window {
+        std::string shown;
+        size_t caret = std::string::npos;
+        bool focused = false;
+        float width = -1;
+        std::string font;
+        float fontSize = 0;
+        const TextRasterizer* rasterizer = nullptr;
+        // The first byte of the shown text that textComponent holds, and what it holds.
+        size_t start = 0;
+        std::string drawn;
+    };
+    Window window_;
+    std::vector<size_t> boundaries_;
 };
 
 template <> struct EnumNames<InputField::ContentType> {

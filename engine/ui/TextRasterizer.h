@@ -21,13 +21,22 @@ struct TextRequest {
     float pixelSize = 16;
     float wrapWidth = 0;
     TextJustify justify = TextJustify::Left;
+    // For Render: the part of the laid-out block that is wanted, in pixels from the block's top
+    // left; a window without area (the default) wants the whole block. A long text is drawn
+    // through a window the size of what can be seen, so that its cost is bounded by the screen.
+    Vec2 windowPosition { 0, 0 };
+    Vec2 windowSize { 0, 0 };
 };
 
 // Rendered text: white glyphs whose alpha is their coverage (the caller tints them), RGBA8 rows
-// from the top down. Empty text gives a bitmap of width 0 and the height of one line.
+// from the top down. Empty text gives a bitmap of width 0 and the height of one line. The
+// bitmap covers at least the wanted window of the block (whole lines of it) and starts at
+// (left, top) of the block.
 struct TextBitmap {
     int width = 0;
     int height = 0;
+    int left = 0;
+    int top = 0;
     std::vector<uint8_t> rgba;
 };
 

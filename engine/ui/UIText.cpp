@@ -12,6 +12,25 @@ namespace norvash {
 
 namespace {
 
+uint8_t ToByte(float v)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+// The glyphs in the text's colour, their alpha kept: the device then blends them without a
+// colour stage (a tinted blend costs several times as much per pixel), and a change of colour
+// tints the kept pixels again and never rasterizes.
+std::shared_ptr<Texture> Tinted(int width, int height, std::vector<uint8_t> rgba, Color color)
+{
+    uint8_t r = ToByte(color.r), g = ToByte(color.g), b = ToByte(color.b);
+    for (size_t p = 0; p + 3 < rgba.size(); p += 4) {
+        rgba[p] = r;
+        rgba[p + 1] = g;
+        rgba[p + 2] = b;
+    }
+    return Texture::FromPixels(width, height, std::move(rgba));
+}
+
 TextJustify JustifyOf(TextAnchor anchor)
 {
     float fx = AnchorFraction(anchor).x;
@@ -106,23 +125,66 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     // Whole pixels, so that a rectangle moving by a fraction does not rasterize again.
     float wrapWidth = wrap ? std::round(pixels.width) : 0;
     TextJustify justify = JustifyOf(alignment);
-    if (!hasRendered_ || !Matches(rendered_, pixelSize, wrapWidth, justify)) {
-        TextBitmap bitmap = r->Render({ text, font, pixelSize, wrapWidth, justify });
-        ++renders_;
-        texture_ = bitmap.width > 0 && bitmap.height > 0
-            ? Texture::FromPixels(bitmap.width, bitmap.height, std::move(bitmap.rgba))
-            : nullptr;
+    bool changed = !hasRendered_ || !Matches(rendered_, pixelSize, wrapWidth, justify);
+    if (changed) {
+        block_ = r->Measure({ text, font, pixelSize, wrapWidth, justify });
         rendered_ = { text, font, pixelSize, wrapWidth, justify };
         hasRendered_ = true;
+        texture_ = nullptr;
+        hasWindow_ = false;
+    }
+    if (!(block_.x > 0) || !(block_.y > 0))
+        return;
+
+    // The block's place on the screen (y up), and the part of it that can be seen, in pixels
+    // from its top left.
+    Vec2 f = AnchorFraction(alignment);
+    float x = std::round(pixels.x + (pixels.width - block_.x) * f.x);
+    float y = std::round(pixels.y + (pixels.height - block_.y) * f.y);
+    RectF seen = Intersect(painter.Visible(), { x, y, block_.x, block_.y });
+    if (!(seen.width > 0) || !(seen.height > 0))
+        return;
+    RectF wanted { seen.x - x, y + block_.y - seen.y - seen.height, seen.width, seen.height };
+
+    // A block that fits a few screens is rasterized whole, so that scrolling it costs nothing;
+    // a longer one only around what can be seen (half a screen more on each side), and again
+    // when what is seen leaves that part.
+    auto holds = [](const RectF& outer, const RectF& inner) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
+            && inner.y + inner.height <= outer.y + outer.height;
+    };
+    if (!hasWindow_ || !holds(window_, wanted)) {
+        RectF screen = painter.Screen();
+        float limit = kWholeScreens * std::max(screen.width, screen.height);
+        RectF window { 0, 0, block_.x, block_.y };
+        TextRequest request { text, font, pixelSize, wrapWidth, justify };
+        if (block_.x > limit || block_.y > limit) {
+            window = Intersect(window,
+                { wanted.x - screen.width / 2, wanted.y - screen.height / 2, wanted.width + screen.width,
+                    wanted.height + screen.height });
+            request.windowPosition = { window.x, window.y };
+            request.windowSize = { window.width, window.height };
+        }
+        TextBitmap bitmap = r->Render(request);
+        ++renders_;
+        texture_ = bitmap.width > 0 && bitmap.height > 0
+            ? Tinted(bitmap.width, bitmap.height, std::move(bitmap.rgba), color)
+            : nullptr;
+        tinted_ = color;
+        bitmapOrigin_ = { static_cast<float>(bitmap.left), static_cast<float>(bitmap.top) };
+        window_ = window;
+        hasWindow_ = true;
     }
     if (!texture_)
         return;
+    if (tinted_.r != color.r || tinted_.g != color.g || tinted_.b != color.b) {
+        texture_ = Tinted(texture_->Width(), texture_->Height(), texture_->Pixels(), color);
+        tinted_ = color;
+    }
     float w = static_cast<float>(texture_->Width());
     float h = static_cast<float>(texture_->Height());
-    Vec2 f = AnchorFraction(alignment);
-    float x = std::round(pixels.x + (pixels.width - w) * f.x);
-    float y = std::round(pixels.y + (pixels.height - h) * f.y);
-    painter.DrawTexture(*texture_, { 0, 0, w, h }, { x, y, w, h }, color);
+    painter.DrawTexture(*texture_, { 0, 0, w, h }, { x + bitmapOrigin_.x, y + block_.y - bitmapOrigin_.y - h, w, h },
+        Color { 1, 1, 1, color.a });
 }
 
 } // namespace norvash

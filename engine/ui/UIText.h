@@ -15,10 +15,12 @@ namespace norvash {
 // placements, wrapped at the rectangle's width when wrap is set (lines may still run below the
 // rectangle). The text is rasterized at the screen's pixel size into a texture that is kept
 // until the text, the font, its size, the placement or the wrapping width change; a colour
-// change only tints the kept texture. Its preferred width is the width of the unwrapped text,
-// its preferred height the height of the text wrapped at the width the layout gave it. With
-// shrinkToFit, a text that does not fit its rectangle at fontSize is drawn smaller, at the
-// largest size that fits, but never below minFontSize.
+// change only tints the kept texture. A text of a few screens is rasterized whole; a longer one
+// only around the part that the screen and the clip let be seen, and again only when what is
+// seen moves out of that part, so that its cost is bounded by the screen, not by its length. Its preferred width is the
+// width of the unwrapped text, its preferred height the height of the text wrapped at the width the layout gave it.
+// With shrinkToFit, a text that does not fit its rectangle at fontSize is drawn smaller, at the largest size that fits,
+// but never below minFontSize.
 class UIText : public Graphic, public LayoutSource {
 public:
     std::string text;
@@ -61,7 +63,18 @@ private:
     bool Matches(const Key& key, float pixelSize, float wrapWidth, TextJustify justify) const;
     Vec2 Measure(float width, float scale) const;
 
+    // A block taller or wider than this many screens is rasterized only around what is seen.
+    static constexpr float kWholeScreens = 2;
+
+    // The glyphs in the colour tinted_, for the part window_ of the block (pixels from its top
+    // left); the texture starts at bitmapOrigin_.
     std::shared_ptr<Texture> texture_;
+    Color tinted_;
+    RectF window_;
+    bool hasWindow_ = false;
+    Vec2 bitmapOrigin_;
+    // The laid-out block's size in pixels, for rendered_.
+    Vec2 block_;
     Key rendered_;
     bool hasRendered_ = false;
     // Layout input, in canvas units.

@@ -9,6 +9,7 @@
 namespace norvash {
 
 class Texture;
+RectF Intersect(const RectF& a, const RectF& b);
 
 // Draws UI graphics through the render device. UI code works in screen pixels with y growing
 // upward from the bottom edge (as canvas units do); the painter flips to the device's
@@ -27,6 +28,9 @@ public:
     // that was in force, for RestoreClip.
     std::optional<RectF> PushClip(const RectF& pixels);
     void RestoreClip(const std::optional<RectF>& clip);
+    RectF Screen() const { return { 0, 0, device_.ScreenSize().x, screenHeight_ }; }
+    // What later draws can reach: the screen, narrowed by the clip.
+    RectF Visible() const { return clip_ ? Intersect(*clip_, Screen()) : Screen(); }
 
     RectF ToDevice(const RectF& pixels) const
     {

@@ -104,7 +104,12 @@ TEST(ClientExecutable, HeadlessRunSendsInitAndQuitsTwoSecondsAfterTheLinkIsLost)
     EXPECT_EQ(init->type, PacketType::init);
     peer.Socket().Close();
     Outcome r = client.Wait();
-    EXPECT_EQ(r.status, 0) << r.output;
+    // A lost link is no normal end: its own status, and one line naming the server and why.
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find(
+                  "norvash: lost the link to 127.0.0.1:" + std::to_string(server.Port()) + ": closed by the server\n"),
+        std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("Got pref platform android"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Got pref width 360"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(shot));

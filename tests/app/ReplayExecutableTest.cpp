@@ -102,8 +102,12 @@ TEST(ReplayExecutable, ARecordedSessionReplaysToTheSameScreens)
     // The loading screen covers the start for 10 s; the screens are compared after it, between
     // the two presses, while the recording still plays.
     test::TempFolder::Write(input, "3 key Return down\n3.1 key Return up\n11.5 key Return down\n11.6 key Return up\n");
-    const std::vector<std::string> common = { "--headless", "--data-dir", data.string(), "--fixed-step", "0.05",
-        "--size", "360x640", "--input", input.string(), "--log", "-" };
+    // The live session runs on the real clock, so that the scripted server's answers arrive
+    // while the client is at the moments they answer (a fixed-step client runs its 12.5 s in a
+    // few milliseconds and would be gone before them); the replay runs in fixed steps, as a
+    // developer replays a session, and must show the same screens.
+    const std::vector<std::string> common
+        = { "--headless", "--data-dir", data.string(), "--size", "360x640", "--input", input.string(), "--log", "-" };
 
     {
         test::LoopbackServer server;
@@ -129,8 +133,8 @@ TEST(ReplayExecutable, ARecordedSessionReplaysToTheSameScreens)
 
     std::vector<std::string> args = common;
     args.insert(args.end(),
-        { "--replay", rec.string(), "--screenshot", "10.5:" + (temp / "replay.png").string(), "--screenshot",
-            "11:" + (temp / "replay2.png").string(), "--exit-after", "12.5" });
+        { "--fixed-step", "0.05", "--replay", rec.string(), "--screenshot", "10.5:" + (temp / "replay.png").string(),
+            "--screenshot", "11:" + (temp / "replay2.png").string(), "--exit-after", "12.5" });
     test::ChildProcess replay(ClientArgs(args), temp / "replay.log", temp / "replay.log");
     ASSERT_EQ(replay.Wait(60s).value_or(-1), 0) << test::ReadText(temp / "replay.log");
     const std::string log = test::ReadText(temp / "replay.log");

@@ -58,27 +58,49 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
     const uint8_t half[] = { 0x2A, 0x00, 0x40, 0x00, 0x01 };
     ASSERT_EQ(::send(stalled, half, sizeof half, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof half));
 
-    // Times are seconds of the client's real-time clock, which the fixed step advances by one
-    // thirtieth per frame. The login shows once the loading screen has hidden (about 4 s).
-    fs::path script = folder / "input.txt";
-    std::ofstream(script) << "4.5 text Ann\n"
-                             "5.0 key Return down\n5.1 key Return up\n"
-                             "7.0 text hello from the client\n"
-                             "7.5 key Return down\n7.6 key Return up\n"
-                             "8.5 key Escape down\n8.6 key Escape up\n"
-                             // The size drop-down of the settings menu, then its
-                             // second option in the list that opens below it.
-                             "9.5 down 540 690\n9.6 up 540 690\n"
-                             "10.5 down 540 940\n10.6 up 540 940\n"
-                             "12.0 key Escape down\n12.1 key Escape up\n";
+    // Where the server puts the lobby on this screen at scale 1, and at scale 2 (half as many
+    // canvas units). The settings menu hangs just under the band: a 104-unit header between
+    // 24-unit paddings, then its first drop-down, 140 tall, whose list opens below it in
+    // 120-unit items.
+    const demo::LobbyLayout L(1080, 1920), L2(540, 960);
+    const float sizeField = L.OpenTop() + L.gap + 24 + 104 + 24;
+    const demo::LobbyBox sizeBox { 340, sizeField, 400, 140 };
+    const demo::LobbyBox secondOption { 340, sizeBox.Bottom() + 120, 400, 120 };
+
+    // The user's steps, each waiting for what the server does before the next, so that a slow
+    // server (a loaded machine) cannot make a step land before its screen: the client's clocks
+    // run far ahead of the server in fixed steps. The avatar (the third link's, id 1006) shows
+    // once the world's pictures have come. The settings menu comes back 500 units wide when
+    // the large size has made the screen 540 units wide.
     auto shot = [&](const char* name) { return (folder / name).string(); };
+    fs::path script = folder / "first-run.script";
+    std::ofstream(script) << "wait login.name 30\n"
+                          << "shot " << shot("login.png") << "\n"
+                          << "type login.name Ann\n"
+                             "key Return\n"
+                             "wait lobby.say 30\n"
+                             "wait-object 1006 30\n"
+                             "type lobby.say hello from the client\n"
+                             "key Return\n"
+                             "expect-log \"Ann: hello from the client\" 30\n"
+                             "sleep 0.5\n"
+                          << "shot " << shot("lobby.png") << "\n"
+                          << "key Escape\n"
+                             "wait settings.scale 30\n"
+                             "click settings.scale\n"
+                             "sleep 0.5\n"
+                          << "shot " << shot("settings.png") << "\n"
+                          << "click-at " << At(secondOption) << "\n"
+                          << "expect-sent settings.scale.sel \"2\" 30\n"
+                             "expect-log \"GUI settings {[type, Menu],[width, 500\" 30\n"
+                             "sleep 0.5\n"
+                          << "shot " << shot("large.png") << "\n"
+                          << "key Escape\n"
+                             "quit\n";
     test::ChildProcess client(
         { ClientBinary().string(), "--headless", "--size", "1080x1920", "--fixed-step", "0.0333333", "--server",
             "127.0.0.1:" + std::to_string(server.Port()), "--assets", server.AssetsUrl(), "--data-dir",
-            (folder / "data").string(), "--exit-after", "13.5", "--input", script.string(), "--screenshot",
-            "4.3:" + shot("login.png"), "--screenshot", "8.2:" + shot("lobby.png"), "--screenshot",
-            "10.2:" + shot("settings.png"), "--screenshot", "13.3:" + shot("large.png"), "--log",
-            (folder / "client.log").string() },
+            (folder / "data").string(), "--script", script.string(), "--log", (folder / "client.log").string() },
         folder / "client.out", folder / "client.err");
     ASSERT_EQ(client.Wait(std::chrono::seconds(120)), 0) << test::ReadText(folder / "client.err");
     ::close(garbage);
@@ -106,26 +128,38 @@ TEST(ClientFirstRunTest, ANewUserLogsInChatsAndChangesTheSizeAgainstTheDemoServe
     EXPECT_GT(Share(login, 150, 1140, 270, 1240, kFox, 30), 0.15);
     EXPECT_GT(Share(login, 150, 1290, 400, 1320, kButton), 0.95);
 
-    // The lobby over the world at scale 1: the avatar top left, the chat list under the top band
-    // with its two lines, and the three buttons along the bottom edge, each (1080 - 4 x 40) / 3
-    // wide.
+    // The lobby over the world at scale 1: the avatar's face in the band, the chat list over
+    // the controls with its two lines (its third line still empty), and the three buttons
+    // along the bottom edge.
     PngImage lobby = PngImage::Read(folder / "lobby.png");
-    EXPECT_GT(Share(lobby, 54, 60, 154, 160, kFox, 30), 0.3);
-    EXPECT_GT(Share(lobby, 600, 390, 1000, 440, kField), 0.95); // below the lines
-    EXPECT_GT(Share(lobby, 60, 230, 500, 360, { 0xf1, 0xf5, 0xf9 }, 40), 0.02); // the lines' text
-    for (int left : { 40, 387, 733 })
-        EXPECT_GT(Share(lobby, left + 10, 1750, left + 40, 1870, kButton), 0.95) << left;
+    EXPECT_GT(Share(lobby, L.face, 1, 24, kFox, 30), 0.3);
+    const demo::LobbyBox thirdLine { L.chat.x + 500, L.chat.Bottom() - 70, L.chat.width - 520, 50 };
+    EXPECT_GT(Share(lobby, thirdLine, 1, 0, kField), 0.95);
+    const demo::LobbyBox twoLines { L.chat.x + 16, L.chat.y + 16, 440, 144 };
+    EXPECT_GT(Share(lobby, twoLines, 1, 0, { 0xf1, 0xf5, 0xf9 }, 40), 0.02); // the lines' text
+    for (const demo::LobbyBox& button : { L.settings, L.wave, L.leave })
+        EXPECT_GT(Share(lobby, { button.x, button.y, 30, button.height }, 1, 6, kButton), 0.95) << button.x;
+    // Between the band and the chat the world shows: grass, not GUI.
+    const demo::LobbyBox open { 0, L.OpenTop() + 8, L.W, L.OpenBottom() - L.OpenTop() - 16 };
+    EXPECT_LT(Share(lobby, open, 1, 0, kField), 0.01);
+    EXPECT_LT(Share(lobby, open, 1, 0, kButton), 0.01);
 
     // The settings menu over the lobby, with the size drop-down at its top.
     PngImage settings = PngImage::Read(folder / "settings.png");
-    EXPECT_GT(Share(settings, 500, 640, 800, 740, kField), 0.9);
+    EXPECT_GT(Share(settings, sizeBox, 1, 12, kField), 0.9);
 
-    // At scale 2 everything is twice as large: the avatar reaches further, the Menu button is
-    // twice as tall and starts 2 x 20 from the edge.
+    // At scale 2 everything is twice as large: the face reaches further down, and the band is
+    // 2 x 116 pixels tall rather than 160 (its bottom edge is an accent line in the button
+    // colour). The settings menu is still open, 2 x 500 wide, under the band.
     PngImage large = PngImage::Read(folder / "large.png");
-    EXPECT_GT(Share(large, 130, 150, 210, 230, kFox, 30), 0.2);
-    EXPECT_GT(Share(large, 50, 1660, 330, 1700, kButton), 0.95);
-    EXPECT_LT(Share(lobby, 50, 1660, 330, 1700, kButton), 0.05);
+    EXPECT_GT(Share(large, L2.face, 2, 24, kFox, 30), 0.3);
+    const int largeLine = static_cast<int>(2 * L2.band.height) - 3, line = static_cast<int>(L.band.height) - 2;
+    EXPECT_GT(Share(large, 200, largeLine, 1000, largeLine + 1, kButton, 30), 0.9);
+    EXPECT_GT(Share(lobby, 200, line, 1000, line + 1, kButton, 30), 0.9);
+    EXPECT_LT(Share(lobby, 200, largeLine, 1000, largeLine + 1, kButton, 30), 0.05);
+    EXPECT_GT(Share(large, 50, 2 * static_cast<int>(L2.OpenTop() + L2.gap) + 10, 70,
+                  2 * static_cast<int>(L2.OpenTop() + L2.gap) + 200, kMenu),
+        0.95);
 }
 
 } // namespace

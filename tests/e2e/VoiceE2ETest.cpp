@@ -1,6 +1,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/WavWriter.h"
 #include "tests/e2e/DemoServerProcess.h"
+#include "tests/e2e/Pixels.h"
 #include "tests/e2e/TestFolder.h"
 #include "tools/sprpack/PngImage.h"
 
@@ -76,7 +77,7 @@ TEST(VoiceE2ETest, AVoiceRecordedByOnePlayerIsHeardByTheOther)
 
     // Both run on the real-time clock, so that the listener is in the lobby and still playing
     // when the speaker talks. The login shows once the loading screen has hidden (about 4 s);
-    // the "Mic" button sits at the right end of the bet's row on a 1080 x 1920 screen. The lobby
+    // the speaker presses the "Mic" button where the lobby's layout puts it. The lobby
     // plays a sound when a player arrives (about 5 s) and at each roll of the die (every 11 s
     // from the server's start); the speaker talks between them.
     auto run = [&](const std::string& name, const std::string& script, std::vector<std::string> extra) {
@@ -97,7 +98,8 @@ TEST(VoiceE2ETest, AVoiceRecordedByOnePlayerIsHeardByTheOther)
     };
     auto listener
         = run("listener", loginAs("Bo"), { "--exit-after", "18", "--audio-out", (folder / "heard.wav").string() });
-    auto speaker = run("speaker", loginAs("Ann") + "12.5 down 860 1566\n14.5 up 860 1566\n",
+    const std::string mic = At(demo::LobbyLayout(1080, 1920).mic);
+    auto speaker = run("speaker", loginAs("Ann") + "12.5 down " + mic + "\n14.5 up " + mic + "\n",
         { "--exit-after", "16", "--mic", (folder / "voice.wav").string(), "--screenshot",
             "12.0:" + (folder / "speaker.png").string() });
     ASSERT_EQ(speaker->Wait(std::chrono::seconds(60)), 0) << test::ReadText(folder / "speaker.err");
@@ -105,8 +107,7 @@ TEST(VoiceE2ETest, AVoiceRecordedByOnePlayerIsHeardByTheOther)
 
     // The press must have landed on the button.
     sprpack::PngImage shot = sprpack::PngImage::Read(folder / "speaker.png");
-    const uint8_t* at = shot.At(860, 1566);
-    EXPECT_TRUE(std::abs(at[0] - 0x3b) < 12 && std::abs(at[1] - 0x82) < 12 && std::abs(at[2] - 0xf6) < 12)
+    EXPECT_GT(Share(shot, demo::LobbyLayout(1080, 1920).mic, 1, 8, { 0x3b, 0x82, 0xf6 }), 0.9)
         << "no button where the speaker presses";
 
     auto lines = server.LogLines();

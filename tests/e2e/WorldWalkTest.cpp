@@ -21,11 +21,12 @@ constexpr Rgb kFox { 0xf0, 0x8a, 0x24 };
 constexpr Rgb kOwnName { 0xff, 0xd8, 0x66 };
 constexpr Rgb kBarFill { 0x22, 0xc5, 0x5e };
 
-// The rows of a box that hold at least one pixel of colour c: the first and the last, or -1.
-std::pair<int, int> Rows(const PngImage& img, int x0, int x1, Rgb c, int tolerance)
+// The rows of a box (columns x0 to x1, rows y0 to y1, the ends excluded) that hold at least one
+// pixel of colour c: the first and the last, or -1.
+std::pair<int, int> Rows(const PngImage& img, int x0, int x1, int y0, int y1, Rgb c, int tolerance)
 {
     int first = -1, last = -1;
-    for (int y = 0; y < img.height; ++y)
+    for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
             if (Near(img.At(x, y), c, tolerance)) {
                 first = first < 0 ? y : first;
@@ -45,16 +46,19 @@ TEST(WorldWalkTest, ALoggedInUserClicksTheGroundAndWalksThereUnderTheCamera)
     fs::path folder = TestFolder("world-walk");
     DemoServerProcess server(folder);
 
-    // 720 x 1280 at canvas scale 1: the open part of the screen between the GUI bands is about
-    // rows 354 to 704, and the camera keeps the avatar's feet at about row 616 of column 360.
-    // The click is up and to the right of the avatar, on the grass.
+    // 720 x 1280 at canvas scale 1: the camera keeps the avatar's feet at the layout's feet
+    // row, in column 360. The click is up and to the right of the avatar, on the grass.
+    const demo::LobbyLayout L(720, 1280);
+    const int feet = static_cast<int>(std::lround(L.FeetRow(1280, 1)));
+    ASSERT_GT(feet - 116, L.OpenTop());
     fs::path script = folder / "input.txt";
     std::ofstream(script) << "4.5 text Ann\n"
                              "5.0 key Return down\n5.1 key Return up\n"
-                             "9.0 down 560 500\n9.1 up 560 500\n"
-                             // A press on the band along the top, which is GUI: its release
-                             // reports the camera, while the avatar still walks.
-                             "9.5 down 600 60\n9.6 up 600 60\n";
+                          << "9.0 down 560 " << feet - 116 << "\n9.1 up 560 " << feet - 116
+                          << "\n"
+                          // A press on the band along the top, which is GUI: its release
+                          // reports the camera, while the avatar still walks.
+                          << "9.5 down 600 60\n9.6 up 600 60\n";
     test::ChildProcess client(
         { ClientBinary().string(), "--headless", "--size", "720x1280", "--server",
             "127.0.0.1:" + std::to_string(server.Port()), "--assets", server.AssetsUrl(), "--data-dir",
@@ -80,23 +84,27 @@ TEST(WorldWalkTest, ALoggedInUserClicksTheGroundAndWalksThereUnderTheCamera)
     EXPECT_TRUE(std::regex_search(log, std::regex(R"(Camera 1 \S+ \S+ ignored)"))) << log;
 
     // Before and after the walk the camera keeps the avatar in the same place on the screen:
-    // the fox's fur around column 360 just above row 616, and above it its label, the name in
-    // gold over the life bar.
+    // the fox's fur around column 360 just above the feet row, and right above its head its
+    // label, the name in gold over the life bar. The frames are cut to the figure, so the bar
+    // stands within a few rows of the ears.
     for (const char* shot : { "arrived.png", "walked.png" }) {
         PngImage img = PngImage::Read(folder / shot);
         ASSERT_EQ(img.width, 720);
-        EXPECT_GT(Share(img, 340, 540, 380, 600, kFox, 40), 0.3) << shot;
-        EXPECT_LT(Share(img, 100, 540, 140, 600, kFox, 40), 0.05) << shot;
-        auto fur = Rows(img, 330, 390, kFox, 30);
-        auto name = Rows(img, 330, 395, kOwnName, 16);
-        auto bar = Rows(img, 220, 500, kBarFill, 30);
+        EXPECT_GT(Share(img, 340, feet - 76, 380, feet - 16, kFox, 40), 0.3) << shot;
+        EXPECT_LT(Share(img, 100, feet - 76, 140, feet - 16, kFox, 40), 0.05) << shot;
+        // In the open part of the screen: the round's bar below it has the life bar's green.
+        const int top = static_cast<int>(L.OpenTop()), bottom = static_cast<int>(L.OpenBottom());
+        auto fur = Rows(img, 330, 390, top, bottom, kFox, 30);
+        auto name = Rows(img, 330, 395, top, bottom, kOwnName, 16);
+        auto bar = Rows(img, 220, 500, top, bottom, kBarFill, 30);
         ASSERT_GE(fur.first, 0) << shot;
         ASSERT_GE(name.first, 0) << shot;
         ASSERT_GE(bar.first, 0) << shot;
-        EXPECT_NEAR(fur.second, 612, 16) << shot;
+        EXPECT_NEAR(fur.second, feet - 4, 16) << shot;
         EXPECT_LT(name.second, bar.first) << shot;
         EXPECT_LT(bar.second, fur.first) << shot;
-        EXPECT_GT(bar.second, fur.first - 120) << shot << ": the label stands just above the head";
+        EXPECT_GT(bar.second, fur.first - 24) << shot << ": the label stands just above the head";
+        EXPECT_GT(name.first, top) << shot << ": the label is not under the band";
     }
 }
 

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::span<const uint8_t> bytes(data, size);
     auto header = ReadImageHeader(bytes);
     auto texture = Texture::Decode(bytes);
-    if (texture && (!header || uint32_t(texture->Width()) != header->width || uint32_t(texture->Height()) != header->height))
+    if (texture
+        && (!header || uint32_t(texture->Width()) != header->width || uint32_t(texture->Height()) != header->height))
         std::abort();
     return 0;
 }

@@ -101,7 +101,8 @@ bool Delivered(uint8_t type)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const auto data = std::filesystem::temp_directory_path() / ("norvash-fuzz-main-" + std::to_string(::getpid()));
+    static const auto data
+        = std::filesystem::temp_directory_path() / ("norvash-fuzz-main-" + std::to_string(::getpid()));
     std::filesystem::create_directories(data);
     DataFolder::Set(data);
     Resources::SetRoot(NORVASH_TEST_RESOURCES);
@@ -149,8 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 return;
             try {
                 Main::instance->OnPacket(&from, &packet);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) { }
         });
         if (result == FrameReader::CutResult::BadMark)
             break;

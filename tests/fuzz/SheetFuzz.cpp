@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (float t : { 0.0f, 0.05f, 1.0f, 1e9f })
                 (void)sheet.GetSprite(sheet.GetAnimation(name), t, flip);
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) { }
     return 0;
 }

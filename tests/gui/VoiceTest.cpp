@@ -1,4 +1,4 @@
-#include "core/Voice.h"
+#include "gui/Voice.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSource.h"

@@ -128,11 +128,15 @@ TEST(ValueCodecTest, WrittenBytes)
     EXPECT_EQ(Written(Value()), Bytes {});
     EXPECT_EQ(Written(Value(Value::IntArray { 1, 2 })), Bytes {});
     EXPECT_EQ(Written(Value(Value::FloatArray { 1.0f })), Bytes {});
-    EXPECT_EQ(Written(true), Bytes {});
-    EXPECT_EQ(Written(int64_t { 1 }), Bytes {});
-    EXPECT_EQ(Written(int16_t { 1 }), Bytes {});
-    EXPECT_EQ(Written(1.0), Bytes {});
 }
+
+// Types the protocol has no kind for do not compile, rather than write nothing.
+// clang-format off
+template <class T> concept Writable = requires(OutPacket& p, const T& v) { p.writeValue(v); };
+// clang-format on
+static_assert(Writable<int32_t> && Writable<float> && Writable<std::string> && Writable<const char*>);
+static_assert(Writable<ValueMap> && Writable<Value>);
+static_assert(!Writable<bool> && !Writable<int64_t> && !Writable<int16_t> && !Writable<double>);
 
 TEST(ValueCodecTest, ReadValues)
 {

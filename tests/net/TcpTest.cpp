@@ -10,6 +10,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <numeric>
 #include <thread>
 #include <string>
@@ -76,6 +77,7 @@ protected:
         TCP::Destroy();
         TCP::Connection::connectTimeout = 10s;
         TCP::Connection::sendBufferSize = 0;
+        TCP::Connection::readShare = std::chrono::microseconds(4000);
         EngineFixture::TearDown();
     }
 
@@ -164,6 +166,8 @@ TEST_F(TcpTest, SeveralFramesInOneReadAreDeliveredInOrder)
 
 TEST_F(TcpTest, LargestFramesArriveInManySmallReads)
 {
+    // With no share of the frame to spend, an update receives one buffer's free room at most.
+    TCP::Connection::readShare = std::chrono::microseconds(0);
     Connect();
     const Bytes big1 = Pattern(0xFFFF, 1), small = Pattern(100, 2), big2 = Pattern(0xFFFF, 3);
     const Bytes stream = Concat({ Frame(1, big1), Frame(2, small), Frame(3, big2) });
@@ -196,20 +200,75 @@ TEST_F(TcpTest, LargestFramesArriveInManySmallReads)
 
 TEST_F(TcpTest, ReadsStayWithinTheBufferFreeRoom)
 {
-    Connect();
     const Bytes big = Frame(1, Pattern(0xFFFF, 4)), next = Frame(2, Pattern(20000, 5));
-    peer.Send(Slice(big, 0, 60000));
-    TCP::Update();
-    EXPECT_TRUE(events.empty());
     // 25539 bytes are waiting, but only 5539 fit behind the 60000 buffered: the big frame
-    // completes now and the next one in the following update.
-    peer.Send(Concat({ Bytes(big.begin() + 60000, big.end()), next }));
-    TCP::Update();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], Got(1, Bytes(big.begin() + 4, big.end())));
-    TCP::Update();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1], Got(2, Bytes(next.begin() + 4, next.end())));
+    // completes first. With its share of the frame the same update reads on and delivers the
+    // next; with none, the next waits for the following update.
+    for (int share : { 4000, 0 }) {
+        SCOPED_TRACE(share);
+        TCP::Connection::readShare = std::chrono::microseconds(share);
+        events.clear();
+        Connect();
+        peer.Send(Slice(big, 0, 60000));
+        TCP::Update();
+        EXPECT_TRUE(events.empty());
+        peer.Send(Concat({ Bytes(big.begin() + 60000, big.end()), next }));
+        TCP::Update();
+        const auto expected
+            = std::vector { Got(1, Bytes(big.begin() + 4, big.end())), Got(2, Bytes(next.begin() + 4, next.end())) };
+        if (share == 0) {
+            ASSERT_EQ(events.size(), 1u);
+            TCP::Update();
+        }
+        EXPECT_EQ(events, expected);
+        TCP::Destroy();
+    }
+}
+
+TEST_F(TcpTest, AnUpdateReadsOnWhileBuffersAreWaitingInStreamOrder)
+{
+    Connect();
+    // Some 200 KiB of frames of every size up to 3 KiB, three times the client's buffer, all
+    // waiting for the client before the update.
+    Bytes stream;
+    std::vector<Event> expected;
+    for (size_t i = 0; stream.size() < 200000; ++i) {
+        Bytes payload = Pattern((i * 37) % 3000, uint8_t(i));
+        stream = Concat({ stream, Frame(uint8_t(i), payload) });
+        expected.push_back(Got(uint8_t(i), payload));
+    }
+    // A send buffer that holds the whole stream, so that all of it is waiting at once.
+    int sendBuffer = 1 << 20;
+    ::setsockopt(peer.Handle(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    std::atomic<bool> sent { false };
+    // Handed to the system, not yet received: what the client's socket has not taken yet waits
+    // in the peer's send buffer.
+    std::thread sender([&] {
+        for (size_t at = 0; at < stream.size();) {
+            ssize_t n = ::send(peer.Handle(), stream.data() + at, stream.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += size_t(n);
+        }
+        sent = true;
+    });
+    for (int i = 0; i < 200 && !sent; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(sent) << "the stream did not fit the system's buffers";
+    if (sent) {
+        // The system hands the last bytes over as the client's reads open its window, so the
+        // very end may be left to the next update; far more than one buffer is not.
+        TCP::Update();
+        size_t delivered = 0;
+        for (const Event& e : events)
+            delivered += 4 + e.payload.size();
+        EXPECT_GT(delivered, 2 * FrameReader::kCapacity);
+    }
+    // Should the system's buffers hold less than the stream, updates drain it as it comes.
+    for (int i = 0; i < 1000 && events.size() < expected.size(); ++i)
+        TCP::Update();
+    sender.join();
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(TcpTest, QueuedPacketsLeaveOnePerUpdateInOrder)

@@ -1,6 +1,8 @@
 #include "net/ValueMap.h"
 #include "net/InPacket.h"
+#include "net/EndOfDataError.h"
 #include "net/OutPacket.h"
+#include "net/PacketType.h"
 #include "net/ProtocolError.h"
 #include "net/ValueTypeError.h"
 
@@ -163,6 +165,35 @@ TEST(ValueMapTest, ReadAddsAndReplacesInArrivalOrder)
     m.Read(in);
     EXPECT_EQ(m.ToString(), "{[keep, 1],[b, x],[a, ]}");
     EXPECT_TRUE(m.Find("a") && m.Find("a")->IsNull());
+}
+
+TEST(ValueMapTest, ReadOfALargeMapReplacesRepeatsAndStoresNoEntryCutShort)
+{
+    // 12 keys (past the size at which the map indexes its keys), then k3 and k10 again, then an
+    // entry whose value the payload cuts short.
+    OutPacket out(PacketType::gui);
+    out.GetWriter().WriteInt16(15);
+    for (int i = 0; i < 12; ++i) {
+        out.writeString("k" + std::to_string(i));
+        out.writeValue(Value(i));
+    }
+    for (int i : { 3, 10 }) {
+        out.writeString("k" + std::to_string(i));
+        out.writeValue(Value(-i));
+    }
+    out.writeString("cut");
+    out.GetWriter().WriteByte(0);
+    out.GetWriter().WriteByte(1);
+    const std::vector<uint8_t> frame = out.GetBuffer();
+    InPacket in(frame);
+    ValueMap m;
+    EXPECT_THROW(m.Read(in), EndOfDataError);
+    ASSERT_EQ(m.Count(), 12u);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(m.At(size_t(i)).key, "k" + std::to_string(i));
+        EXPECT_EQ(m.Get("k" + std::to_string(i)), Value(i == 3 || i == 10 ? -i : i));
+    }
+    EXPECT_FALSE(m.Contains("cut"));
 }
 
 TEST(ValueMapTest, WriteLeavesOutEntriesWithoutAWireForm)

@@ -100,7 +100,10 @@ TEST_F(PropsTest, UnreadableStoredTextsCountAsNoValue)
 
     ValueMap all = Props::Get();
     EXPECT_EQ(all, (ValueMap { { "good", int32_t { 1 } } })) << "names without a readable value are left out";
-    EXPECT_TRUE(Logged("Prefs " + index + "\\tmissing")) << "the log shows the tab as an escape";
+    std::string logged = index + "\tmissing";
+    for (size_t at = 0; (at = logged.find('\t', at)) != std::string::npos; at += 2)
+        logged.replace(at, 1, "\\t"); // the log shows each tab as an escape
+    EXPECT_TRUE(Logged("Prefs " + logged));
 }
 
 TEST_F(PropsTest, RefusedKindsChangeNothing)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace norvash::demo {
 
@@ -72,6 +73,15 @@ AssetServer::AssetServer(fs::path f, const std::string& h, uint16_t p)
         }
         ServerLog::Info("Asset " + std::to_string(response.status) + " " + name);
     });
+    // A port that another server holds is refused, as the game port is: the library's own
+    // options would share it (SO_REUSEPORT) and split the requests between the two servers.
+    server->set_socket_options([](int sock) {
+        int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
+    // A kept-alive connection waits for its next request no longer than a moment: the server
+    // stops only once every connection is done, and must stop at once when asked to.
+    server->set_keep_alive_timeout(0);
     if (p == 0) {
         int bound = server->bind_to_any_port(host);
         if (bound <= 0)

@@ -1,6 +1,8 @@
 #include "tools/demo-server/DemoSession.h"
 
+#include "engine/core/Utf8.h"
 #include "net/PacketType.h"
+#include "tools/demo-server/LobbyLayout.h"
 #include "tools/demo-server/ServerLog.h"
 #include "tools/demo-server/ServerPackets.h"
 
@@ -29,12 +31,7 @@ std::string CleanText(const std::string& raw, size_t maxBytes)
     if (begin == std::string::npos)
         return {};
     s = s.substr(begin, s.find_last_not_of(' ') - begin + 1);
-    if (s.size() > maxBytes) {
-        size_t cut = maxBytes;
-        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-            --cut;
-        s.resize(cut);
-    }
+    s.resize(Utf8::CutLength(s, maxBytes));
     return s;
 }
 
@@ -71,39 +68,45 @@ std::string F(float v)
     return Value(v).ToString();
 }
 
-// The lobby's GUI over the world, in canvas units: a band along the top with the avatar, the
-// title and the status line, the chat list under it, and rows along the bottom edge: the
-// buttons, the round's bar, the bet (with the "Mic" button beside it where there is room) and
-// the chat input. Bottom rows are given by the distance of their lower edge from the bottom of
-// the screen. The heights are those of the templates (140 for inputs, numbers and buttons, 72
-// for bars, 64 for a line of text, 492 the width of a number).
-struct Layout {
-    static constexpr float avatarSize = 128, field = 140, bar = 72, line = 64, gap = 16, number = 492;
-    float W, H, m;
-    float band, chatHeight, buttonsY, roundY, betY, sayY, micWidth;
-    bool micBesideBet;
+// Roughly how wide a text of the templates' body font (44 units) is, in canvas units: the
+// glyphs of the demo's languages average under 24 units, so this errs on the long side.
+float TextWidth(const std::string& text)
+{
+    size_t codePoints = 0;
+    for (unsigned char c : text)
+        codePoints += (c & 0xC0) != 0x80 ? 1 : 0;
+    return 24.0f * static_cast<float>(codePoints);
+}
 
-    Layout(float width, float height, float margin)
-        : W(width)
-        , H(height)
-        , m(margin)
-    {
-        band = 2 * m + avatarSize;
-        chatHeight = std::clamp(H * 0.12f, 120.0f, 280.0f);
-        buttonsY = m;
-        roundY = buttonsY + field + gap;
-        betY = roundY + bar + gap;
-        sayY = betY + field + gap;
-        micBesideBet = W - 3 * m - number >= 180;
-        micWidth = micBesideBet ? std::min(W - 3 * m - number, 360.0f) : 180.0f;
-    }
-    // The top of the open part of the screen, and its bottom, from the top edge.
-    float OpenTop() const { return band + gap + chatHeight + gap; }
-    float OpenBottom() const { return H - (sayY + field + gap); }
-    // The anchored y of a node hung from the band's top edge whose lower edge lies bottom
-    // above the screen's bottom edge.
-    float FromBottom(float bottom, float height) const { return -(H - bottom - height); }
-};
+// The first n code points of text.
+std::string CodePoints(const std::string& text, size_t n)
+{
+    size_t at = 0;
+    for (size_t seen = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == n)
+            break;
+    return text.substr(0, at);
+}
+
+// A node's placement from the top left corner of the band, which lies along the top edge of
+// the screen: x to the right, y down.
+void Place(ValueMap& node, const LobbyBox& box)
+{
+    node.Put("align", "lt");
+    node.Put("x", box.x);
+    node.Put("y", -box.y);
+    node.Put("width", box.width);
+    node.Put("height", box.height);
+}
+
+ValueMap Node(const char* type, const LobbyBox& box, ValueMap keys = {})
+{
+    ValueMap node { { "type", type } };
+    Place(node, box);
+    for (const auto& [key, value] : keys)
+        node.Put(key, value);
+    return node;
+}
 
 } // namespace
 
@@ -410,62 +413,40 @@ float DemoSession::Margin() const
     return Width() < 800 ? 20.0f : 40.0f;
 }
 
-// The lobby's GUI lies over the world: see Layout. Its top node is the band along the top,
-// tinted see-through, and every other node hangs from it, placed by its distance from the top
-// edge, so that no GUI covers the middle of the screen and presses there reach the world.
+LobbyLayout DemoSession::Layout() const
+{
+    return LobbyLayout(Width(), Height());
+}
+
+// The lobby's GUI lies over the world: see LobbyLayout. Its top node is the band along the
+// top, and every other node hangs from it, placed by its distance from the top edge, so that
+// no GUI covers the middle of the screen and presses there reach the world.
 void DemoSession::ShowLobby()
 {
-    const Layout L(Width(), Height(), Margin());
-    const float m = L.m, W = L.W;
-    const float buttonWidth = (W - 4 * m) / 3;
-    const float textWidth = W - 3 * m - Layout::avatarSize;
-    const float sayWidth = L.micBesideBet ? W - 2 * m : W - 3 * m - L.micWidth;
-    const float micY = L.micBesideBet ? L.betY : L.sayY;
-
+    const LobbyLayout L = Layout();
+    // The face in a column, which gives the picture the column's width whatever its size.
+    ValueMap face { { "type", "Column" }, { "align", "lt" }, { "x", L.face.x }, { "y", -L.face.y },
+        { "width", L.face.width }, { "me", ValueMap { { "type", "Image" }, { "image", AvatarPicture(avatar) } } } };
     ValueMap panel {
         { "type", "Panel" },
         { "align", "t" },
         { "width", 0.0f },
-        { "height", L.band },
+        { "height", L.band.height },
         { "image", "hud.png" },
-        { "me",
-            ValueMap {
-                { "type", "Image" }, { "align", "lt" }, { "x", m }, { "y", -m }, { "image", AvatarPicture(avatar) } } },
-        { "title",
-            ValueMap { { "type", "Text" }, { "align", "lt" }, { "x", 2 * m + Layout::avatarSize }, { "y", -m },
-                { "width", textWidth } } },
-        { "status",
-            ValueMap { { "type", "Text" }, { "align", "lt" }, { "x", 2 * m + Layout::avatarSize },
-                { "y", -(m + Layout::line) }, { "width", textWidth }, { "text", T(Text::WalkHint) } } },
-        { "chat",
-            ValueMap { { "type", "List" }, { "align", "t" }, { "y", -(L.band + Layout::gap) }, { "width", -2 * m },
-                { "height", L.chatHeight } } },
-        { "say",
-            ValueMap { { "type", "Input" }, { "align", "lt" }, { "x", m }, { "y", L.FromBottom(L.sayY, Layout::field) },
-                { "width", sayWidth }, { "placeholder", T(Text::SayPlaceholder) }, { "focus", 1 } } },
-        { "bet",
-            ValueMap { { "type", "Number" }, { "align", "lt" }, { "x", m },
-                { "y", L.FromBottom(L.betY, Layout::field) }, { "min", "1" }, { "max", "100" },
-                { "text", std::to_string(bet) } } },
-        // Held to record a voice clip for everyone else; the client sends it as a mic message.
-        { "Mic",
-            ValueMap { { "type", "Button" }, { "align", "rt" }, { "x", -m }, { "y", L.FromBottom(micY, Layout::field) },
-                { "width", L.micWidth }, { "text", T(Text::Mic) } } },
+        { "face", face },
+        { "title", Node("Text", L.title) },
+        { "status", Node("Text", L.status, { { "text", T(Text::WalkHint) }, { "color", "#aab6c8" } }) },
+        { "chat", Node("List", L.chat) },
+        { "bet", Node("Number", L.bet, { { "min", "1" }, { "max", "100" }, { "text", std::to_string(bet) } }) },
         { "round",
-            ValueMap { { "type", "Progress" }, { "align", "t" }, { "y", L.FromBottom(L.roundY, Layout::bar) },
-                { "width", -2 * m }, { "image", "bar-back.png" }, { "bar", "bar-fill.png" },
-                { "value", lobby.RoundPercent() } } },
-        { "settings",
-            ValueMap { { "type", "Button" }, { "align", "lt" }, { "x", m },
-                { "y", L.FromBottom(L.buttonsY, Layout::field) }, { "width", buttonWidth },
-                { "text", T(Text::Settings) } } },
-        { "wave",
-            ValueMap { { "type", "Button" }, { "align", "t" }, { "y", L.FromBottom(L.buttonsY, Layout::field) },
-                { "width", buttonWidth }, { "text", T(Text::Wave) } } },
-        { "leave",
-            ValueMap { { "type", "Button" }, { "align", "rt" }, { "x", -m },
-                { "y", L.FromBottom(L.buttonsY, Layout::field) }, { "width", buttonWidth },
-                { "text", T(Text::Leave) } } },
+            Node("Progress", L.round,
+                { { "image", "bar-back.png" }, { "bar", "bar-fill.png" }, { "value", lobby.RoundPercent() } }) },
+        { "say", Node("Input", L.say, { { "placeholder", T(Text::SayPlaceholder) }, { "focus", 1 } }) },
+        // Held to record a voice clip for everyone else; the client sends it as a mic message.
+        { "Mic", Node("Button", L.mic, { { "text", T(Text::Mic) } }) },
+        { "settings", Node("Button", L.settings, { { "text", T(Text::Settings) } }) },
+        { "wave", Node("Button", L.wave, { { "text", T(Text::Wave) } }) },
+        { "leave", Node("Button", L.leave, { { "text", T(Text::Leave) } }) },
     };
     link.Send(ServerPackets::Gui("lobby", panel));
     lastSecondsShown = -1;
@@ -480,21 +461,27 @@ void DemoSession::ShowLobby()
 
 float DemoSession::CameraLift() const
 {
-    const Layout L(Width(), Height(), Margin());
-    // In screen pixels from the top edge: the feet low in the open part of the screen, so that
-    // the label above the avatar fits, but above the fading line at 51 % of the height.
-    const float scale = static_cast<float>(canvas);
-    const float top = L.OpenTop() * scale, bottom = L.OpenBottom() * scale;
+    // The feet where the layout wants them, in screen pixels from the top edge; one world unit
+    // is 16 screen pixels per step of the client's "camera" zoom.
     const float screen = static_cast<float>(screenHeight);
-    float feet = std::min(top + 0.75f * std::max(bottom - top, 0.0f), 0.51f * screen - 12);
-    // One world unit is 16 screen pixels per step of the client's "camera" zoom.
+    const float feet = Layout().FeetRow(screen, static_cast<float>(canvas));
     return (feet - screen / 2) / (16.0f * static_cast<float>(cameraZoom));
 }
 
+// "Lobby: Ann · 100", without the word "Lobby" when that does not fit the band, and with the
+// name cut short when even that does not.
 void DemoSession::ShowTitle()
 {
-    link.Send(
-        ServerPackets::Gui("lobby.title.text", T(Text::LobbyTitle) + ": " + name + " · " + std::to_string(score)));
+    const float room = Layout().title.width;
+    const std::string tail = " · " + std::to_string(score);
+    std::string title = T(Text::LobbyTitle) + ": " + name + tail;
+    if (TextWidth(title) > room)
+        title = name + tail;
+    if (TextWidth(title) > room) {
+        size_t keep = static_cast<size_t>(std::max((room - TextWidth(tail)) / TextWidth("x") - 1, 1.0f));
+        title = CodePoints(name, keep) + "…" + tail;
+    }
+    link.Send(ServerPackets::Gui("lobby.title.text", title));
 }
 
 void DemoSession::ShowStatus(const std::string& text)
@@ -526,7 +513,8 @@ void DemoSession::ShowRound(int32_t percent, int32_t secondsLeft)
     link.Send(ServerPackets::Gui("lobby.round.value", percent));
     if (secondsLeft != lastSecondsShown) {
         lastSecondsShown = secondsLeft;
-        link.Send(ServerPackets::Gui("lobby.round.text", T(Text::NextRoll) + " " + std::to_string(secondsLeft) + " s"));
+        link.Send(ServerPackets::Gui(
+            "lobby.round.text", T(Text::NextRoll) + " " + std::to_string(secondsLeft) + " " + T(Text::Seconds)));
     }
 }
 
@@ -553,7 +541,7 @@ void DemoSession::ShowSettings()
         { "type", "Menu" },
         { "width", std::min(Width() - 2 * Margin(), 800.0f) },
         { "align", "t" },
-        { "y", -Layout(Width(), Height(), Margin()).OpenTop() },
+        { "y", -(Layout().OpenTop() + Layout().gap) },
         { "text", T(Text::SettingsTitle) },
         { "back", 1 },
         { "scale", ValueMap { { "type", "Dropdown" }, { "list", scales }, { "sel", std::to_string(canvas) } } },
@@ -563,9 +551,22 @@ void DemoSession::ShowSettings()
                     ValueMap {
                         { "100", T(Text::SoundsOn) }, { "30", T(Text::SoundsQuiet) }, { "0", T(Text::SoundsOff) } } },
                 { "sel", std::to_string(sounds) } } },
-        { "about", ValueMap { { "type", "Text" }, { "text", T(Text::About) } } },
+        // The long text scrolls in a panel that ends above the screen's bottom edge.
+        { "about",
+            ValueMap { { "type", "Fit" }, { "height", static_cast<int32_t>(std::max(AboutRoom(), 200.0f)) },
+                { "text", ValueMap { { "type", "Text" }, { "text", T(Text::About) } } } } },
     };
     link.Send(ServerPackets::Gui("settings", menu));
+}
+
+// The height left to the settings menu's text under its header and drop-downs (the menu's
+// paddings of 24 and 32 units, a 104-unit header and two 140-unit drop-downs, 24 apart), down
+// to the margin above the screen's bottom edge.
+float DemoSession::AboutRoom() const
+{
+    const LobbyLayout L = Layout();
+    const float top = L.OpenTop() + L.gap;
+    return Height() - L.margin - top - (24 + 104 + 24 + 140 + 24 + 140 + 24 + 32);
 }
 
 void DemoSession::CloseSettings()
@@ -579,13 +580,13 @@ void DemoSession::CloseSettings()
 void DemoSession::ShowCard(const DemoSession& about)
 {
     CloseMenu(emotesOpen, "emotes");
-    const Layout L(Width(), Height(), Margin());
+    const LobbyLayout L = Layout();
     cardOpen = true;
     ValueMap card {
         { "type", "Menu" },
         { "width", std::min(Width() - 2 * Margin(), 700.0f) },
         { "align", "t" },
-        { "y", -L.OpenTop() },
+        { "y", -(L.OpenTop() + L.gap) },
         { "text", about.Name() },
         { "face", ValueMap { { "type", "Image" }, { "image", AvatarPicture(about.Avatar()) } } },
         { "about",
@@ -601,13 +602,13 @@ void DemoSession::ShowCard(const DemoSession& about)
 void DemoSession::ShowEmotes()
 {
     CloseMenu(cardOpen, "card");
-    const Layout L(Width(), Height(), Margin());
+    const LobbyLayout L = Layout();
     emotesOpen = true;
     ValueMap menu {
         { "type", "Menu" },
         { "width", std::min(Width() - 2 * Margin(), 700.0f) },
         { "align", "t" },
-        { "y", -L.OpenTop() },
+        { "y", -(L.OpenTop() + L.gap) },
         { "text", T(Text::Emotes) },
         { "wave", ValueMap { { "type", "Button" }, { "text", T(Text::EmoteWave) } } },
         { "dance", ValueMap { { "type", "Button" }, { "text", T(Text::EmoteDance) } } },

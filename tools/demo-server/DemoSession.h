@@ -6,6 +6,7 @@
 #include "net/ValueMap.h"
 #include "tools/demo-server/DemoTexts.h"
 #include "tools/demo-server/Lobby.h"
+#include "tools/demo-server/LobbyLayout.h"
 #include "tools/demo-server/World.h"
 
 #include <cstdint>
@@ -27,10 +28,10 @@ namespace norvash::demo {
 //
 // Screens, by the key path of their top node:
 //   login     a menu: name and password inputs, an avatar drop-down with pictures, "Play".
-//   lobby     a band along the top (avatar, title, status) holding, placed along the top and
-//             bottom edges so that the world shows between them: the shared chat list, the
-//             round's progress bar, a bet number, a chat input, the buttons "Settings", "Wave"
-//             (hold), "Leave" and "Mic" (hold to record).
+//   lobby     a band along the top (avatar, title, status) holding, placed along the bottom
+//             edge so that the world shows between them (see LobbyLayout): the shared chat
+//             list, a bet number beside the round's progress bar, a chat input beside the "Mic"
+//             button (hold to record), and the buttons "Settings", "Wave" (hold) and "Leave".
 //   settings  a menu over the lobby: drop-downs for the "canvas" setting and for the world's
 //             sound volume (objectVolume, kept in the client's "sounds" setting).
 //   card      a small menu about a player whose avatar was clicked.
@@ -105,6 +106,8 @@ private:
     float Width() const;
     float Height() const;
     float Margin() const;
+    LobbyLayout Layout() const;
+    float AboutRoom() const;
     bool ScaleFits(int32_t scale) const;
 
     uint32_t id;

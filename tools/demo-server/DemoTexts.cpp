@@ -6,7 +6,7 @@ namespace norvash::demo {
 
 namespace {
 
-constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::SoundsOff) + 1;
+constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::Seconds) + 1;
 using Table = std::array<std::string, kTexts>;
 
 const std::array<Table, 3>& Tables()
@@ -25,16 +25,16 @@ const std::array<Table, 3>& Tables()
             "Menu",
             "Wave",
             "Leave",
-            "Hold the button for a second to wave.",
+            "Hold to wave.",
             "Your bet:",
             "Settings",
             "Normal size",
             "Large size",
             "Norvash demo server. Bet on the die: 4 or more wins. Tap the ground to walk, tap a player to meet them, "
             "hold your avatar for emotes, hold Mic to talk.",
-            "Next roll in",
+            "Roll in",
             "Mic",
-            "Tap the ground to walk.",
+            "Tap to walk.",
             "Emotes",
             "Wave",
             "Dance",
@@ -42,6 +42,7 @@ const std::array<Table, 3>& Tables()
             "Sounds on",
             "Quiet sounds",
             "No sounds",
+            "s",
         },
         {
             "Привет!",
@@ -51,21 +52,21 @@ const std::array<Table, 3>& Tables()
             "Играть",
             "Сначала введите имя.",
             "Лобби",
-            "Напишите что-нибудь",
+            "Сообщение",
             "Ставка",
             "Меню",
             "Помаши",
             "Выйти",
-            "Удерживайте кнопку секунду, чтобы помахать.",
+            "Держите кнопку.",
             "Ваша ставка:",
             "Настройки",
             "Обычный размер",
             "Крупный размер",
             "Демо-сервер Норваш. Ставьте на кубик: 4 и больше выигрывает. Нажмите на землю, чтобы идти, на игрока, "
             "чтобы познакомиться, удерживайте своего героя для эмоций, удерживайте «Голос», чтобы говорить.",
-            "Бросок через",
+            "Бросок:",
             "Голос",
-            "Нажмите на землю, чтобы идти.",
+            "Коснитесь травы.",
             "Эмоции",
             "Помахать",
             "Танцевать",
@@ -73,6 +74,7 @@ const std::array<Table, 3>& Tables()
             "Звуки включены",
             "Тихие звуки",
             "Без звуков",
+            "с",
         },
         {
             "Вітаємо!",
@@ -82,21 +84,21 @@ const std::array<Table, 3>& Tables()
             "Грати",
             "Спершу введіть ім'я.",
             "Лобі",
-            "Напишіть щось",
+            "Повідомлення",
             "Ставка",
             "Меню",
             "Помахай",
             "Вийти",
-            "Утримуйте кнопку секунду, щоб помахати.",
+            "Тримайте кнопку.",
             "Ваша ставка:",
             "Налаштування",
             "Звичайний розмір",
             "Великий розмір",
             "Демо-сервер Норваш. Ставте на кубик: 4 і більше виграє. Торкніться землі, щоб іти, гравця, щоб "
             "познайомитися, утримуйте свого героя для емоцій, утримуйте «Голос», щоб говорити.",
-            "Кидок через",
+            "Кидок:",
             "Голос",
-            "Торкніться землі, щоб іти.",
+            "Торкніться трави.",
             "Емоції",
             "Помахати",
             "Танцювати",
@@ -104,6 +106,7 @@ const std::array<Table, 3>& Tables()
             "Звуки увімкнено",
             "Тихі звуки",
             "Без звуків",
+            "с",
         },
     } };
     return tables;

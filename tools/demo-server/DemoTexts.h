@@ -38,6 +38,7 @@ public:
         SoundsOn,
         SoundsQuiet,
         SoundsOff,
+        Seconds,
     };
 
     static const std::string& Get(int32_t lang, Id id);

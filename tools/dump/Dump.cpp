@@ -1,11 +1,12 @@
 // norvash-dump: prints recorded session files (the client's --record, the files it --replays)
 // one frame a line: the time stamp, the packet type by name and the decoded payload. Files in a
 // folder named "sent" hold what the client sent, whose payloads differ from the server's; --sent
-// reads every file that way.
+// reads every file that way. --json prints the form of the client's --transcript.
 #include "net/InPacket.h"
 #include "net/PacketText.h"
 #include "net/ProtocolError.h"
 #include "net/RecordingFile.h"
+#include "net/Transcript.h"
 
 #include <CLI/CLI.hpp>
 
@@ -37,6 +38,8 @@ bool Bad(const std::string& file, uint64_t offset, const std::string& what)
         what.c_str());
     return false;
 }
+
+void PrintText(int32_t time, std::span<const uint8_t> frame, PacketDirection direction);
 
 // Prints one file; false when it is not a whole recording.
 bool DumpFile(const std::string& file, const Options& options, bool named)
@@ -79,26 +82,18 @@ bool DumpFile(const std::string& file, const Options& options, bool named)
             std::snprintf(what, sizeof what, "a frame without its mark 0x2A (0x%02X)", buffer[0]);
             return Bad(file, reader.Offset(), what);
         }
-        InPacket packet(std::span<const uint8_t>(buffer.get(), length));
-        PacketText::Fields fields;
-        try {
-            fields = PacketText::Decode(packet, direction);
-        } catch (const ProtocolError& e) {
-            // The file is whole; only this payload does not read as its type says.
-            fields = PacketText::Fields::object();
-            fields["error"] = e.what();
-        }
         if (options.json) {
+            // The client's --transcript form, so that one reader serves both.
             PacketText::Fields line = PacketText::Fields::object();
             if (named)
                 line["file"] = file;
-            line["time"] = time;
-            line["type"] = PacketText::TypeName(packet.GetType());
-            for (auto& [name, value] : fields.items())
-                line[name] = value;
-            Print(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            PacketText::Fields frame
+                = Transcript::FrameLine(time, direction, std::span<const uint8_t>(buffer.get(), length));
+            for (auto& [name, value] : frame.items())
+                line[name] = std::move(value);
+            Print(Transcript::Text(line));
         } else {
-            Print(std::to_string(time) + " " + PacketText::Line(packet.GetType(), fields));
+            PrintText(time, std::span<const uint8_t>(buffer.get(), length), direction);
         }
         switch (reader.ReadTime(time)) {
         case RecordingReader::Result::Ok:
@@ -109,6 +104,21 @@ bool DumpFile(const std::string& file, const Options& options, bool named)
             return Bad(file, reader.Offset(), "the file ends inside a time stamp");
         }
     }
+}
+
+// One frame as a line of text: the time stamp, the type's name and the decoded values.
+void PrintText(int32_t time, std::span<const uint8_t> frame, PacketDirection direction)
+{
+    InPacket packet(frame);
+    PacketText::Fields fields;
+    try {
+        fields = PacketText::Decode(packet, direction);
+    } catch (const ProtocolError& e) {
+        // The file is whole; only this payload does not read as its type says.
+        fields = PacketText::Fields::object();
+        fields["error"] = e.what();
+    }
+    Print(std::to_string(time) + " " + PacketText::Line(packet.GetType(), fields));
 }
 
 } // namespace
@@ -122,7 +132,8 @@ int main(int argc, char** argv)
         "norvash-dump" };
     app.add_option("FILE", options.files, "Recorded files (the folder given to norvash --record, and its sent/)")
         ->required();
-    app.add_flag("--json", options.json, "One JSON object a line");
+    app.add_flag("--json", options.json,
+        "One JSON object a line, values tagged with their kind, as the client's --transcript writes them");
     app.add_flag("--sent", options.sent, "Read every file as frames the client sent (the default inside sent/)");
     try {
         app.parse(argc, argv);

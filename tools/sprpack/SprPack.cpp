@@ -201,6 +201,9 @@ int main(int argc, char** argv)
     app.add_option("--ppu", ppu, "Pixels per unit: 16, 128 or scale (the client's setting; the default)");
     app.add_option("--pivot", pivot, "Pivot of every frame as X,Y fractions, 0,0 bottom-left (default 0.5,0.5)");
     app.add_option("frames", inputs, "A folder of numbered frames (0.png, 1.png, ...) or a list of PNG files");
+    app.set_version_flag("--version", std::string("sprpack ") + NORVASH_VERSION);
+    app.footer("Exit status: 0 done, 1 a file could not be read or written or is not valid, 2 a bad command "
+               "line.\nExample: sprpack -o walk.spr --anim walk.json frames/");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -33,10 +33,8 @@ TEST_F(LogTest, ControlCharactersAreEscapedSoEveryCallIsOneLine)
     } cases[] = {
         { "Loader loaded a.png 200", "Loader loaded a.png 200" },
         { "Not found image x.png\nerror: Packet 1 7", "Not found image x.png\\nerror: Packet 1 7" },
-        { "a\rb\tc", "a\\rb\\tc" },
-        { std::string("nul\0bell\a", 9), "nul\\x00bell\\x07" },
-        { "esc\x1b[2Jdel\x7f", "esc\\x1B[2Jdel\\x7F" },
-        { "k\xc3\xa4se", "k\xc3\xa4se" }, // UTF-8 stays as it is
+        { "a\rb\tc", "a\\rb\\tc" }, { std::string("nul\0bell\a", 9), "nul\\x00bell\\x07" },
+        { "esc\x1b[2Jdel\x7f", "esc\\x1B[2Jdel\\x7F" }, { "k\xc3\xa4se", "k\xc3\xa4se" }, // UTF-8 stays as it is
     };
     for (const Case& c : cases) {
         lines.clear();

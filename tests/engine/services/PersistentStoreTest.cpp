@@ -74,8 +74,7 @@ TEST_F(PersistentStoreTest, MissingFileIsAnEmptyStoreAndNothingIsWrittenUntilSav
 
 TEST_F(PersistentStoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
 {
-    const std::string cases[]
-        = { "{\"port\": \"i20202\"", "", "[\"a\"]", "{\"port\": 20202}", "\"text\"", "{\"a\": \"b\"} trailing" };
+    const std::string cases[] = { "{\"port\": \"i20202\"", "", "[\"a\"]", "\"text\"", "{\"a\": \"b\"} trailing" };
     for (const std::string& contents : cases) {
         SCOPED_TRACE(contents);
         std::filesystem::remove(folder / "prefs.json.bad");
@@ -93,6 +92,26 @@ TEST_F(PersistentStoreTest, UnreadableFileIsKeptAsideAndTheStoreStartsEmpty)
         EXPECT_EQ(PersistentStore(file).GetString("k"), "v");
         EXPECT_EQ(test::TempFolder::Read(folder / "prefs.json.bad"), contents) << "the saved store leaves it alone";
     }
+}
+
+// An entry that is not a stored text costs that entry alone, with one error line each; the
+// file as it was stays beside the store.
+TEST_F(PersistentStoreTest, EntryNotInTheStorageFormIsSkippedAndTheOthersKept)
+{
+    const std::string contents = "{\"host\": \"sexample.org\", \"port\": 20202, \"lang\": \"i1\", \"gui\": null}";
+    test::TempFolder::Write(file, contents);
+    PersistentStore store(file);
+    EXPECT_EQ(store.GetString("host"), "sexample.org");
+    EXPECT_EQ(store.GetString("lang"), "i1");
+    EXPECT_FALSE(store.HasKey("port"));
+    EXPECT_FALSE(store.HasKey("gui"));
+    ASSERT_EQ(logLines.size(), 2u);
+    for (const char* says : { "20202 under \"port\"", "null under \"gui\"" })
+        EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(),
+            [&](const std::string& line) { return line.find(says) != std::string::npos; }))
+            << says;
+    EXPECT_EQ(test::TempFolder::Read(folder / "prefs.json.bad"), contents);
+    EXPECT_EQ(test::TempFolder::Read(file), contents) << "the store's own file is rewritten only by a save";
 }
 
 TEST_F(PersistentStoreTest, FailedSaveReportsAndKeepsTheOldFile)

@@ -90,6 +90,32 @@ TEST_F(ServiceWorkerTest, OpeningALinkDoesNotBlockTheFrameThread)
     DeviceInfo::SetPlatform(nullptr);
 }
 
+TEST_F(ServiceWorkerTest, OneLinkIsOpenedAtATimeAndTheRestAreDropped)
+{
+    // A server that sends a thousand links: one browser start, not a thousand.
+    Gate gate;
+    GatedPlatform platform(gate);
+    DeviceInfo::SetPlatform(&platform);
+    EXPECT_TRUE(LinkOpener::Open("https://example.org/0"));
+    int accepted = 0;
+    for (int i = 1; i < 1000; ++i)
+        accepted += LinkOpener::Open("https://example.org/" + std::to_string(i));
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(Logged("error: Link dropped, another is being opened https://example.org/999"));
+    gate.open.set_value();
+    ServiceWorker::Instance().Drain(5);
+    EXPECT_EQ(platform.opened, std::vector<std::string> { "https://example.org/0" });
+    // Once it has been opened, the next link opens.
+    Gate next;
+    GatedPlatform nextPlatform(next);
+    next.open.set_value();
+    DeviceInfo::SetPlatform(&nextPlatform);
+    EXPECT_TRUE(LinkOpener::Open("https://example.org/next"));
+    ServiceWorker::Instance().Drain(5);
+    EXPECT_EQ(nextPlatform.opened, std::vector<std::string> { "https://example.org/next" });
+    DeviceInfo::SetPlatform(nullptr);
+}
+
 TEST_F(ServiceWorkerTest, ShowingANotificationDoesNotBlockAndItsFailureIsLoggedOnTheFrameThread)
 {
     Gate gate;

@@ -5,6 +5,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/TextRasterizer.h"
 #include "engine/ui/UIText.h"
 #include "engine/ui/UiGeometry.h"
 #include "engine/ui/VerticalLayoutGroup.h"
@@ -99,15 +100,30 @@ TEST_F(WidgetTest, InputFieldTypingEditingAndPassword)
     name.Object().SetActive(false);
     EXPECT_FALSE(InputField::IsAnyFocused());
 
-    // Text wider than the field slides left to keep the caret in view while editing.
+    // Text wider than the field shows the part that fits, around the caret while editing and
+    // from the start once editing ends; the text's rectangle stays where it is.
     password.SetContentType(InputField::ContentType::Standard);
+    password.SetText("");
     password.ActivateInputField();
-    Type(std::string(60, 'w'));
-    float slid = password.textComponent->Object().GetRect().anchoredPosition.x;
-    EXPECT_LT(slid, -100);
+    const std::string typed = "0123456789" + std::string(50, 'w') + "end";
+    Type(typed);
+    const std::string& shown = password.textComponent->text;
+    auto width = [](std::string_view text) { return TextRasterizer::Current()->Measure({ text, "sans-serif", 14 }).x; };
+    EXPECT_EQ(password.Text(), typed);
+    EXPECT_TRUE(shown.ends_with("end")) << shown;
+    EXPECT_FALSE(shown.starts_with("0")) << shown;
+    EXPECT_LE(width(shown), 200);
+    EXPECT_GT(width(shown), 150) << "the field is filled";
     Key(KeyCode::Home);
-    EXPECT_FLOAT_EQ(password.textComponent->Object().GetRect().anchoredPosition.x, 0);
+    EXPECT_TRUE(shown.starts_with("0123")) << shown;
+    EXPECT_LE(width(shown), 200);
+    Key(KeyCode::End);
+    Key(KeyCode::Backspace);
+    Key(KeyCode::Backspace);
+    EXPECT_TRUE(shown.ends_with("wwe")) << shown;
+    EXPECT_GT(width(shown), 150) << "after a deletion the text fills the field again";
     Key(KeyCode::Return);
+    EXPECT_TRUE(shown.starts_with("0123")) << shown;
     EXPECT_FLOAT_EQ(password.textComponent->Object().GetRect().anchoredPosition.x, 0);
 }
 

@@ -147,7 +147,8 @@ TEST_F(DemoSessionTest, PlayNeedsANameAndThenOpensTheLobbyWithTheChosenAvatar)
     EXPECT_FALSE(destroy->hasValue);
     const auto& lobby = c->LastGui("lobby")->value.As<ValueMap>();
     EXPECT_EQ(lobby.Get("type").As<std::string>(), "Panel");
-    EXPECT_EQ(lobby.Get("me").As<ValueMap>().Get("image").As<std::string>(), "avatars.spr:1");
+    EXPECT_EQ(
+        lobby.Get("face").As<ValueMap>().Get("me").As<ValueMap>().Get("image").As<std::string>(), "avatars.spr:1");
     for (const char* child : { "chat", "say", "round", "bet", "settings", "wave", "leave" })
         EXPECT_TRUE(lobby.Contains(child)) << child;
     EXPECT_EQ(c->LastGui("lobby.title.text")->value.As<std::string>(), "Lobby: Ann · 100");
@@ -178,6 +179,35 @@ TEST_F(DemoSessionTest, ReturnBeforeTheNameArrivesPlaysWithTheNameThatFollows)
     c->Report("login.name.text", "Bea");
     ASSERT_TRUE(PumpUntil([&] { return c->LastGui("lobby") != nullptr; }));
     EXPECT_EQ(c->LastGui("lobby.title.text")->value.As<std::string>(), "Lobby: Bea · 100");
+}
+
+// The title fits the band beside the face: on a narrow screen the word "Lobby" goes first,
+// then the name is cut short, between UTF-8 characters.
+TEST_F(DemoSessionTest, TheTitleFitsTheBandOfANarrowScreen)
+{
+    struct Case {
+        int32_t width, height;
+        const char* name;
+        const char* title;
+    };
+    const Case cases[] = {
+        { 1080, 1920, "Maximilian-Alexander", "Lobby: Maximilian-Alexander · 100" },
+        { 540, 960, "Ann", "Lobby: Ann · 100" },
+        { 540, 960, "Annabelle", "Annabelle · 100" },
+        { 540, 960, "Maximilian-Alexander", "Maximilia… · 100" },
+        // Cut to 24 bytes at the login ("Александра-М"), then to nine letters here.
+        { 540, 960, "Александра-Мария", "Александр… · 100" },
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto c = Connect();
+        c->SendInit(0, t.width, t.height);
+        ASSERT_TRUE(PumpUntil([&] { return c->LastGui("login") != nullptr; }));
+        c->Report("login.name.text", t.name);
+        c->Report("login.play.ok");
+        ASSERT_TRUE(PumpUntil([&] { return c->LastGui("lobby.title.text") != nullptr; }));
+        EXPECT_EQ(c->LastGui("lobby.title.text")->value.As<std::string>(), t.title);
+    }
 }
 
 TEST_F(DemoSessionTest, ChatReachesEveryPlayerInTheLobbyAndClearsTheInput)
@@ -368,7 +398,14 @@ TEST_F(DemoSessionTest, ReportsBeforeLoginAndUnknownReportsChangeNothing)
     c->Report("login.name.text", "Ann");
     c->Report("login.play.ok");
     ASSERT_TRUE(PumpUntil([&] { return c->LastGui("lobby") != nullptr; }));
-    EXPECT_EQ(c->LastGui("lobby")->value.As<ValueMap>().Get("me").As<ValueMap>().Get("image").As<std::string>(),
+    EXPECT_EQ(c->LastGui("lobby")
+                  ->value.As<ValueMap>()
+                  .Get("face")
+                  .As<ValueMap>()
+                  .Get("me")
+                  .As<ValueMap>()
+                  .Get("image")
+                  .As<std::string>(),
         "avatars.spr:0");
     for (const auto& m : c->messages)
         EXPECT_NE(m.type, PacketType::pref);

@@ -191,13 +191,21 @@ TEST_F(DumpTest, EveryPacketTypeOfBothDirectionsPrintsAsOneLine)
             "5 gui key=\"x.text\" value=\"hi\"", "6 mic samples=4", "7 key name=\"A\" press=0",
             "8 setCamera x=1.5 y=-2.0", "9 click long=1 id=12 x=0.5 y=0.25" }));
 
-    // --sent reads a copy outside sent/ the same way; --json gives the same fields as objects.
+    // --sent reads a copy outside sent/ the same way; --json gives the same fields as objects, in
+    // the form of the client's --transcript: with the direction, and values tagged with their kind.
     fs::copy_file(folder / "rec" / "sent" / "000001", folder / "elsewhere");
     EXPECT_EQ(Dump({ "--sent", (folder / "elsewhere").string() }).out, fromClient.out);
     DumpRun json = Dump({ "--json", (folder / "rec" / "000001").string() });
-    ASSERT_GE(json.out.size(), 3u);
+    ASSERT_GE(json.out.size(), 6u);
     EXPECT_EQ(json.out[2],
-        "{\"time\":10,\"type\":\"gui\",\"key\":\"a.b\",\"index\":-1,\"value\":{\"type\":\"Text\",\"w\":1.5}}");
+        "{\"time\":10,\"dir\":\"in\",\"type\":\"gui\",\"key\":\"a.b\",\"index\":-1,\"value\":{\"m\":{\"type\":{\"s\":"
+        "\"Text\"},\"w\":{\"f\":1.5}}}}");
+    EXPECT_EQ(json.out[5],
+        "{\"time\":40,\"dir\":\"in\",\"type\":\"setObject\",\"id\":7,\"pairs\":[[\"view\",{\"s\":\"hero.spr\"}],[\"x\",{\"f\":"
+        "2.5}],[\"ids\",{\"ia\":[1,2]}]]}");
+    DumpRun sentJson = Dump({ "--json", (folder / "rec" / "sent" / "000001").string() });
+    ASSERT_GE(sentJson.out.size(), 3u);
+    EXPECT_EQ(sentJson.out[2], "{\"time\":5,\"dir\":\"out\",\"type\":\"gui\",\"key\":\"x.text\",\"value\":{\"s\":\"hi\"}}");
 }
 
 TEST_F(DumpTest, ABadFileIsNamedWithTheByteOffsetAfterWhatCameBefore)

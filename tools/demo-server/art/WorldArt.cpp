@@ -69,15 +69,61 @@ Rgba Shade(Rgba c, float k)
     return { std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f), c.a };
 }
 
-// A picture of the same width with transparent rows added on top: room above a figure, so
-// that the label the client places above the frame clears the figure's head.
-PngImage Headroom(const PngImage& figure, int rows)
+// The first row of a picture that holds a texel that is not fully transparent (its height
+// when there is none).
+int TopRow(const PngImage& img)
 {
-    PngImage img(figure.width, figure.height + rows);
-    std::copy(figure.rgba.begin(), figure.rgba.end(),
-        img.rgba.begin() + static_cast<std::ptrdiff_t>(rows) * figure.width * 4);
-    return img;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.At(x, y)[3] != 0)
+                return y;
+    return img.height;
 }
+
+// The picture without its first rows.
+PngImage CutTop(const PngImage& img, int rows)
+{
+    PngImage cut(img.width, img.height - rows);
+    std::copy(img.rgba.begin() + static_cast<std::ptrdiff_t>(rows) * img.width * 4, img.rgba.end(), cut.rgba.begin());
+    return cut;
+}
+
+// The frames of a figure, cut alike so that the top of every frame is the top of the highest
+// figure among them: the client places a label at the top of the frame, and it should stand
+// just above the head. The rows at the bottom stay, so the pivot (the feet) stays where it is:
+// feetRows above the bottom edge.
+class FigureSheet {
+public:
+    FigureSheet(fs::path folder, int feetRows)
+        : folder(std::move(folder))
+        , feetRows(feetRows)
+    { }
+
+    int Add(PngImage frame)
+    {
+        frames.push_back(std::move(frame));
+        return static_cast<int>(frames.size()) - 1;
+    }
+
+    // Writes the frames cut to their common top, and returns the sheet to describe the
+    // animations in.
+    Sheet Finish() const
+    {
+        int top = frames.empty() ? 0 : frames.front().height;
+        for (const PngImage& f : frames)
+            top = std::min(top, TopRow(f));
+        const int height = frames.empty() ? 1 : frames.front().height - top;
+        Sheet sheet(folder, static_cast<float>(feetRows) / static_cast<float>(height));
+        for (const PngImage& f : frames)
+            sheet.Add(CutTop(f, top));
+        return sheet;
+    }
+
+private:
+    fs::path folder;
+    int feetRows;
+    std::vector<PngImage> frames;
+};
 
 // Grass that tiles without seams: every blade is also drawn where it wraps round the edges.
 PngImage Ground()
@@ -241,25 +287,24 @@ PngImage Avatar(const Creature& c, int facing, int step, bool blink, int wave = 
     return img;
 }
 
-// Rows of transparent texels above each avatar frame: the frame is 184 tall, the figure 128.
-constexpr int kAvatarHeadroom = 56;
-
 // An angle sheet: "Walk" and "Idle" in all eight facings and "Wave" facing the viewer. The
-// facings 3, 4 and 5 (west) are the frames of 1, 0 and 7 mirrored.
+// facings 3, 4 and 5 (west) are the frames of 1, 0 and 7 mirrored. The feet stand 6 texels
+// above the bottom edge of the 128 drawn.
 void AvatarSheet(const fs::path& out, const Creature& c)
 {
-    Sheet sheet(out / c.key, 6.0f / (128 + kAvatarHeadroom));
+    FigureSheet figures(out / c.key, 6);
     const int drawn[] = { 0, 1, 2, 6, 7 };
     int walk[8][4] {};
     int idle[8][2] {};
     for (int facing : drawn) {
         for (int step = 0; step < 4; ++step)
-            walk[facing][step] = sheet.Add(Headroom(Avatar(c, facing, step, false), kAvatarHeadroom));
-        idle[facing][0] = sheet.Add(Headroom(Avatar(c, facing, -1, false), kAvatarHeadroom));
-        idle[facing][1] = sheet.Add(Headroom(Avatar(c, facing, -1, true), kAvatarHeadroom));
+            walk[facing][step] = figures.Add(Avatar(c, facing, step, false));
+        idle[facing][0] = figures.Add(Avatar(c, facing, -1, false));
+        idle[facing][1] = figures.Add(Avatar(c, facing, -1, true));
     }
-    int wave0 = sheet.Add(Headroom(Avatar(c, 6, -1, false, 0), kAvatarHeadroom));
-    int wave1 = sheet.Add(Headroom(Avatar(c, 6, -1, false, 1), kAvatarHeadroom));
+    int wave0 = figures.Add(Avatar(c, 6, -1, false, 0));
+    int wave1 = figures.Add(Avatar(c, 6, -1, false, 1));
+    Sheet sheet = figures.Finish();
     const int mirrorOf[8] = { -1, -1, -1, 1, 0, 7, -1, -1 };
     auto frames = [&](int facing, auto& table, int n, std::vector<int> order) {
         std::vector<int> list;
@@ -280,54 +325,67 @@ void AvatarSheet(const fs::path& out, const Creature& c)
     sheet.Finish();
 }
 
-// The pet, 64 x 72: a round sprout that hops after its owner. Front and back views, and a
-// flower hat drawn over it in its own frames (the overlay).
+// The pet, drawn in 64 x 72 with room above for the flower hat, which reaches over the top
+// when the pet hops: a round sprout that hops after its owner. Front and back views, and a
+// flower hat drawn over it in its own frames (the overlay). The sheet cuts the room away.
+constexpr int kPetRoom = 16;
+
+// Paints a shape given in the pet's 64 x 72 texels, below the room.
+void PetPaint(PngImage& img, const sprpack::Shape& shape, Rgba colour)
+{
+    Paint(
+        img, [=](float x, float y) { return shape(x, y - kPetRoom); }, colour);
+}
+
 PngImage Pet(bool back, int hop)
 {
-    PngImage img(64, 72);
+    PngImage img(64, 72 + kPetRoom);
     const Rgba body = Hex(0x7fd1b9), dark = Hex(0x5fae98), ink = Hex(0x1b1b24);
     float up = hop == 1 ? 6.0f : 0.0f;
     float squash = hop == 1 ? 0.0f : 2.0f;
-    Paint(img, Ellipse(32, 67, 18 - up, 4), Hex(0x000000, 0.25f));
-    Paint(img, Ellipse(32, 44 - up + squash / 2, 24 + squash, 22 - squash), back ? dark : body);
+    PetPaint(img, Ellipse(32, 67, 18 - up, 4), Hex(0x000000, 0.25f));
+    PetPaint(img, Ellipse(32, 44 - up + squash / 2, 24 + squash, 22 - squash), back ? dark : body);
     for (int side : { -1, 1 })
-        Paint(img, Ellipse(32 + side * 12, 64 - up, 7, 4), dark);
+        PetPaint(img, Ellipse(32 + side * 12, 64 - up, 7, 4), dark);
     if (!back) {
         for (int side : { -1, 1 }) {
-            Paint(img, Circle(32 + side * 9, 40 - up, 5), Hex(0xffffff));
-            Paint(img, Circle(32 + side * 9, 41 - up, 2.5f), ink);
+            PetPaint(img, Circle(32 + side * 9, 40 - up, 5), Hex(0xffffff));
+            PetPaint(img, Circle(32 + side * 9, 41 - up, 2.5f), ink);
         }
-        Paint(img, Ellipse(32, 52 - up, 5, 2.5f), Hex(0xe88aa0));
+        PetPaint(img, Ellipse(32, 52 - up, 5, 2.5f), Hex(0xe88aa0));
     }
     return img;
 }
 
 PngImage PetHat(bool back, int hop)
 {
-    PngImage img(64, 72);
+    PngImage img(64, 72 + kPetRoom);
     float up = hop == 1 ? 6.0f : 0.0f;
     float top = 22 - up + (hop == 1 ? 0.0f : 2.0f);
-    Paint(img, RoundRect(30, top - 12, 34, top + 2, 2), Hex(0x3f7532));
-    Paint(img, Ellipse(back ? 24.0f : 40.0f, top - 8, 7, 3.5f), Hex(0x4e8a3e));
+    PetPaint(img, RoundRect(30, top - 12, 34, top + 2, 2), Hex(0x3f7532));
+    PetPaint(img, Ellipse(back ? 24.0f : 40.0f, top - 8, 7, 3.5f), Hex(0x4e8a3e));
     Rgba petal = Hex(0xf27fa5);
     for (int i = 0; i < 5; ++i) {
         float a = i * 2 * std::numbers::pi_v<float> / 5;
-        Paint(img, Circle(32 + 6 * std::cos(a), top - 16 + 6 * std::sin(a), 4.5f), back ? Shade(petal, 0.8f) : petal);
+        PetPaint(
+            img, Circle(32 + 6 * std::cos(a), top - 16 + 6 * std::sin(a), 4.5f), back ? Shade(petal, 0.8f) : petal);
     }
-    Paint(img, Circle(32, top - 16, 3.5f), Hex(0xf4e285));
+    PetPaint(img, Circle(32, top - 16, 3.5f), Hex(0xf4e285));
     return img;
 }
 
 void PetSheet(const fs::path& out)
 {
-    Sheet sheet(out / "pet", 4.0f / 72);
+    // The pet's feet stand 4 texels above the bottom edge.
+    FigureSheet figures(out / "pet", 4);
     int front[2], rear[2], hatFront[2], hatBack[2];
     for (int hop = 0; hop < 2; ++hop) {
-        front[hop] = sheet.Add(Pet(false, hop));
-        rear[hop] = sheet.Add(Pet(true, hop));
-        hatFront[hop] = sheet.Add(PetHat(false, hop));
-        hatBack[hop] = sheet.Add(PetHat(true, hop));
+        front[hop] = figures.Add(Pet(false, hop));
+        rear[hop] = figures.Add(Pet(true, hop));
+        hatFront[hop] = figures.Add(PetHat(false, hop));
+        hatBack[hop] = figures.Add(PetHat(true, hop));
     }
+    Sheet sheet = figures.Finish();
     sheet.Animation("IdleFront", 60, { front[0] });
     sheet.Animation("WalkFront", 15, { front[0], front[1] });
     sheet.Animation("IdleBack", 60, { rear[0] });
@@ -446,10 +504,17 @@ void DrawWorld(const fs::path& out)
         AvatarSheet(out, c);
     PetSheet(out);
 
-    // White at three quarters: the GUI bands over the world take it with their own colour.
-    PngImage hud(8, 8);
-    Paint(
-        hud, [](float, float) { return true; }, Hex(0xffffff, 0.75f));
+    // The band along the top of the lobby, in its own dark colours (the GUI draws server
+    // pictures untinted): slate, a shade darker towards the bottom, over a thin accent line.
+    PngImage hud(8, 64);
+    for (int y = 0; y < hud.height; ++y) {
+        float t = static_cast<float>(y) / (hud.height - 1);
+        Rgba c = y >= hud.height - 2 ? Hex(0x3b82f6)
+                                     : Rgba { (0x1f + (0x16 - 0x1f) * t) / 255, (0x27 + (0x1d - 0x27) * t) / 255,
+                                           (0x36 + (0x29 - 0x36) * t) / 255, 1.0f };
+        Paint(
+            hud, [y](float, float py) { return py >= y && py < y + 1; }, c);
+    }
     hud.Write(out / "hud.png");
 }
 

@@ -25,12 +25,18 @@ void OnSignal(int)
     stopRequested.store(true);
 }
 
-// The generated assets lie next to the executable in the build.
+// The generated assets lie next to the executable in the build, and in share/norvash beside
+// bin/ once installed.
 fs::path DefaultAssets()
 {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path("assets") : self.parent_path() / "assets";
+    if (ec)
+        return fs::path("assets");
+    fs::path installed = self.parent_path().parent_path() / "share" / "norvash" / "demo-assets";
+    if (!fs::is_directory(self.parent_path() / "assets", ec) && fs::is_directory(installed, ec))
+        return installed;
+    return self.parent_path() / "assets";
 }
 
 } // namespace
@@ -48,9 +54,15 @@ int main(int argc, char** argv)
     app.add_option("--http-port", httpPort, "Asset server HTTP port (0 picks a free one)")->capture_default_str();
     app.add_option("--assets", assets, "Folder of the assets served under /norvash/")->capture_default_str();
     app.add_option("--log", log, "Log file, or - for standard error")->capture_default_str();
+    app.set_version_flag("--version", std::string("norvash-demo-server ") + NORVASH_VERSION);
+    app.footer("Exit status: 0 stopped by SIGINT or SIGTERM, 1 a port is in use or cannot be listened on, 2 a bad "
+               "command line.\nExample: norvash-demo-server --port 20202 --http-port 20280, then norvash "
+               "--server 127.0.0.1:20202 --assets http://127.0.0.1:20280/norvash/");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << "norvash-demo-server: " << e.what() << " (see --help)\n";

@@ -60,7 +60,16 @@ FontLibrary::FontLibrary()
         Log::Error(std::string("TTF_Init failed ") + TTF_GetError());
         return;
     }
-    ready_ = FcInit() == FcTrue;
+    ttfReady_ = true;
+}
+
+bool FontLibrary::Ready()
+{
+    if (!started_) {
+        started_ = true;
+        ready_ = ttfReady_ && FcInit() == FcTrue;
+    }
+    return ready_;
 }
 
 FontLibrary::~FontLibrary()

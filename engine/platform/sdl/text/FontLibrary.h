@@ -50,7 +50,10 @@ public:
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
-    bool Ready() const { return ready_; }
+    // Whether fonts can be found. fontconfig starts at the first call: reading its whole
+    // configuration takes some milliseconds that the client's first frame, which shows no
+    // text, should not wait for.
+    bool Ready();
     // Finding a chain already made allocates nothing: texts ask for theirs every frame.
     FontChain& Chain(std::string_view family, int pixelSize);
 
@@ -66,6 +69,8 @@ private:
     };
 
     const std::vector<FontFile>& FilesFor(const std::string& family);
+    bool ttfReady_ = false;
+    bool started_ = false;
     bool ready_ = false;
     std::map<std::string, std::vector<FontFile>> files_;
     std::map<std::pair<std::string, int>, std::unique_ptr<FontChain>, ChainKeyLess> chains_;

@@ -5,21 +5,73 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
 #include "engine/platform/InputScript.h"
+#include "engine/platform/WindowShape.h"
+#include "engine/platform/sdl/device/SdlDevicePlatform.h"
 #include "engine/platform/sdl/video/SdlKeyMap.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace norvash {
 
+namespace {
+
+std::string NoDisplay(const std::string& why)
+{
+    return "no display could be opened (" + why + "); run with --headless to go on without a window";
+}
+
+// Whether the user named the video driver (SDL_VIDEODRIVER), rather than SDL falling back to it.
+bool AskedForDriver(const std::string& driver)
+{
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && std::string(asked).find(driver) != std::string::npos;
+}
+
+// The display under the mouse pointer's screen, where the user is looking; the first one when
+// that cannot be told.
+int DisplayUnderCentre()
+{
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const SDL_Point point { x, y };
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds))
+            return i;
+    }
+    return 0;
+}
+
+void SetIcon(SDL_Window* window, const std::string& path)
+{
+    if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    } else {
+        Log::Error("Window icon not loaded " + path + " " + IMG_GetError());
+    }
+}
+
+bool AltHeld()
+{
+    return (SDL_GetModState() & KMOD_ALT) != 0;
+}
+
+} // namespace
+
 struct SdlPlatform::Native {
     SDL_Window* window = nullptr;
+    // The window's size in screen units as last seen, to tell which side a resize moved.
+    Vec2 windowSize;
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* target = nullptr;
     bool videoInitialised = false;
@@ -54,7 +106,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& options,
 
     Vec2 size
         = options.screenSize.value_or(options.headless ? PlatformOptions::kHeadlessSize : PlatformOptions::kWindowSize);
-    const int w = int(size.x), h = int(size.y);
+    int w = int(size.x), h = int(size.y);
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
         error = "screen size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range";
         return nullptr;
@@ -76,17 +128,46 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& options,
             return nullptr;
         }
     } else {
+        // SDL would try every driver in turn, and the ones that find nothing say so on standard
+        // error; the desktop's own variables tell where the display is.
+        if (!std::getenv("SDL_VIDEODRIVER")) {
+            const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+            const bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
+            if (!x11 && !wayland) {
+                error = NoDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+                return nullptr;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-            error = std::string("cannot open the display: ") + SDL_GetError();
+            error = NoDisplay(SDL_GetError());
             return nullptr;
         }
         n.videoInitialised = true;
-        n.window = SDL_CreateWindow(
-            options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+        // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+        // is no window. They are still there for whoever asks for them by name.
+        if (std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+            (driver == "offscreen" || driver == "dummy" || driver == "evdev") && !AskedForDriver(driver)) {
+            error = NoDisplay("only SDL's " + driver + " video driver is available");
+            return nullptr;
+        }
+        // Opened at the largest size of its shape that fits the display it opens on.
+        const int display = DisplayUnderCentre();
+        if (!options.screenSize) {
+            Vec2 fitted = WindowShape::Fit(size, SdlDevicePlatform::UsableArea(nullptr, display));
+            w = int(fitted.x);
+            h = int(fitted.y);
+        }
+        n.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+            SDL_WINDOWPOS_CENTERED_DISPLAY(display), w, h, SDL_WINDOW_RESIZABLE);
         if (!n.window) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return nullptr;
         }
+        SdlDevicePlatform::SetWindowShape(n.window, size);
+        n.windowSize = { float(w), float(h) };
+        if (!options.iconPath.empty())
+            SetIcon(n.window, options.iconPath);
         if (!options.softwareRenderer)
             n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
         if (!n.renderer)
@@ -149,16 +230,36 @@ void SdlPlatform::ApplySdlEvent(const void* raw)
     };
     switch (e.type) {
     case SDL_WINDOWEVENT:
+        // A window shown again, or uncovered, shows what it last presented only on some
+        // systems: the next frame is drawn.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN
+            || e.window.event == SDL_WINDOWEVENT_RESTORED)
+            Renderer::Invalidate();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             Input::ReleaseAll();
             n.primaryFinger.reset();
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            // A fixed orientation keeps its shape while the user resizes the window.
+            if (n.window) {
+                SdlDevicePlatform::KeepShape(n.window, n.windowSize);
+                int w = 0, h = 0;
+                SDL_GetWindowSize(n.window, &w, &h);
+                n.windowSize = { float(w), float(h) };
+            }
             Vec2 screen = device_->ScreenSize();
             Screen::SetSize(screen);
             Input::SetScreenSize(screen);
         }
         break;
     case SDL_KEYDOWN:
+        // F11 and Alt+Return turn full screen on and off; they are the window's, not the game's.
+        if (n.window && !e.key.repeat
+            && (e.key.keysym.sym == SDLK_F11
+                || ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && AltHeld()))) {
+            ToggleFullscreen();
+            break;
+        }
+        [[fallthrough]];
     case SDL_KEYUP:
         event.kind = e.type == SDL_KEYDOWN ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         event.key = SdlKeyMap::FromSdl(e.key.keysym.sym);
@@ -253,6 +354,42 @@ void SdlPlatform::ApplySdlEvent(const void* raw)
     }
 }
 
+void SdlPlatform::ToggleFullscreen()
+{
+    SDL_Window* window = native_->window;
+    if (!window)
+        return;
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::Error(std::string("Full screen not changed ") + SDL_GetError());
+}
+
+bool SdlPlatform::Fullscreen() const
+{
+    return native_->window && (SDL_GetWindowFlags(native_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlPlatform::SetTitle(const std::string& title)
+{
+    options_.title = title;
+    if (native_->window)
+        SDL_SetWindowTitle(native_->window, title.c_str());
+}
+
+std::string SdlPlatform::Title() const
+{
+    return options_.title;
+}
+
+Vec2 SdlPlatform::WindowSize() const
+{
+    if (!native_->window)
+        return device_->ScreenSize();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(native_->window, &w, &h);
+    return { float(w), float(h) };
+}
+
 void SdlPlatform::DrawFrame()
 {
     device_->Clear(clearColor_);
@@ -261,7 +398,16 @@ void SdlPlatform::DrawFrame()
 
 void SdlPlatform::Draw()
 {
-    DrawFrame();
+    // A frame whose draws are those on screen is neither drawn nor presented: a still screen
+    // costs only the collecting of its draws. A window's back buffer is not kept after a
+    // present, so a screenshot due then draws the frame again (without presenting it).
+    const bool shotDue
+        = shotsTaken_ < options_.screenshots.size() && options_.screenshots[shotsTaken_].at <= Time::RealTime();
+    const bool changed = Renderer::RecordFrame(device_->ScreenSize()) || !drawn_;
+    if (changed || (shotDue && !options_.headless)) {
+        device_->Clear(clearColor_);
+        Renderer::ReplayFrame(*device_);
+    }
     drawn_ = true;
     while (shotsTaken_ < options_.screenshots.size() && options_.screenshots[shotsTaken_].at <= Time::RealTime()) {
         const std::string& path = options_.screenshots[shotsTaken_++].path;
@@ -273,6 +419,8 @@ void SdlPlatform::Draw()
     }
     if (options_.quitAfterScreenshots && !options_.screenshots.empty() && shotsTaken_ == options_.screenshots.size())
         FrameLoop::Quit();
+    if (!changed)
+        return;
     if (!options_.headless)
         SDL_RenderPresent(native_->renderer);
     device_->EndFrame();

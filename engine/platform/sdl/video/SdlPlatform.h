@@ -4,6 +4,7 @@
 #include "engine/loop/FramePlatform.h"
 #include "engine/platform/PlatformOptions.h"
 #include "engine/platform/sdl/video/SdlRenderDevice.h"
+#include "engine/render/Renderer.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@ namespace norvash {
 // software otherwise), or headless, SDL's software renderer into an off-screen surface that
 // needs no display. Each frame it turns SDL's events and the input script into Input, and
 // draws the frame (Renderer's order) on its device; it also writes the screenshots asked for.
+// A window opens at the largest size of its shape that fits the display's usable area, may be
+// resized (a fixed orientation keeps its shape, SdlDevicePlatform::KeepShape) and goes full
+// screen with F11 or Alt+Return. Without a display it is refused rather than run unseen.
 class SdlPlatform : public FramePlatform {
 public:
     // Makes the platform and makes it the frame loop's (with the fixed step, if one is given);
@@ -31,7 +35,20 @@ public:
     bool Headless() const { return options_.headless; }
     Vec2 ScreenSize() const { return device_->ScreenSize(); }
     // The colour under the world; black unless set.
-    void SetClearColor(Color color) { clearColor_ = color; }
+    void SetClearColor(Color color)
+    {
+        clearColor_ = color;
+        Renderer::Invalidate();
+    }
+
+    // The window's title (headless: the title it would have).
+    void SetTitle(const std::string& title);
+    std::string Title() const;
+    // Full screen on the window's display, or back to the window it was (F11, Alt+Return).
+    void ToggleFullscreen();
+    bool Fullscreen() const;
+    // The window's size in screen units (headless: the drawing surface's).
+    Vec2 WindowSize() const;
 
     // The last drawn frame, RGBA8 rows from the top down.
     std::vector<uint8_t> ReadPixels();

@@ -15,6 +15,11 @@ using PixelBox = SdlRenderDevice::PixelBox;
 
 // Frames a scaled copy is kept without being drawn.
 constexpr long kScaledLifetimeFrames = 120;
+// A texture whose tint changes from draw to draw (a fade) would make a new tinted copy at every
+// draw: past this many tinted copies made within kTintWindowFrames it is drawn with SDL's
+// colour modulation instead, until the window ends.
+constexpr int kTintedCopiesPerWindow = 8;
+constexpr long kTintWindowFrames = 60;
 // Edges further out than this are held there: far beyond any target, and within what every
 // integer type the edges go into can hold.
 constexpr double kFarEdge = 1099511627776.0; // 2^40
@@ -24,14 +29,59 @@ uint32_t PackArgb(const uint8_t* rgba)
     return uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]);
 }
 
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, int w, int h, const uint32_t* argb)
+// An opaque copy is drawn without blending: SDL then copies rows instead of blending each pixel.
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, int w, int h, const uint32_t* argb, bool opaque)
 {
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!t)
         return nullptr;
     SDL_UpdateTexture(t, nullptr, argb, w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return t;
+}
+
+bool AllOpaque(const std::vector<uint32_t>& argb)
+{
+    for (uint32_t p : argb)
+        if ((p >> 24) != 0xFF)
+            return false;
+    return true;
+}
+
+constexpr uint32_t kUntinted = 0xFFFFFFFF;
+
+// A tint as RGBA bytes in one word; kUntinted for white at full alpha.
+uint32_t PackTint(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    return uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a;
+}
+
+// Multiplies ARGB pixels by a tint the way SDL's colour and alpha modulation does (each
+// channel times the tint's, over 255, rounded down), so that a tinted copy drawn plainly gives
+// the same pixels as the untinted one drawn with modulation.
+void ApplyTint(std::vector<uint32_t>& argb, uint32_t tint)
+{
+    const uint32_t r = tint >> 24, g = (tint >> 16) & 0xFF, b = (tint >> 8) & 0xFF, a = tint & 0xFF;
+    for (uint32_t& p : argb) {
+        const uint32_t pa = ((p >> 24) * a) / 255, pr = (((p >> 16) & 0xFF) * r) / 255;
+        const uint32_t pg = (((p >> 8) & 0xFF) * g) / 255, pb = ((p & 0xFF) * b) / 255;
+        p = pa << 24 | pr << 16 | pg << 8 | pb;
+    }
+}
+
+// The source rectangle of an RGBA picture as ARGB pixels, unscaled.
+std::vector<uint32_t> Extract(const Texture& texture, const PixelBox& source)
+{
+    const uint8_t* pixels = texture.Pixels().data();
+    const size_t stride = size_t(texture.Width()) * 4;
+    const int w = int(source.right - source.left), h = int(source.bottom - source.top);
+    std::vector<uint32_t> out(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = pixels + size_t(source.top + y) * stride + size_t(source.left) * 4;
+        for (int x = 0; x < w; ++x)
+            out[size_t(y) * w + x] = PackArgb(row + size_t(x) * 4);
+    }
+    return out;
 }
 
 bool Finite(const RectF& r)
@@ -136,6 +186,8 @@ struct SdlRenderDevice::Copy : Texture::DeviceCopy {
         PixelBox source, drawn, visible;
         bool flip;
         FilterMode filter;
+        // The tint multiplied in (kUntinted: none).
+        uint32_t tint;
         SDL_Texture* texture;
         long lastUsed;
         size_t Bytes() const { return size_t(visible.right - visible.left) * size_t(visible.bottom - visible.top) * 4; }
@@ -148,6 +200,9 @@ struct SdlRenderDevice::Copy : Texture::DeviceCopy {
     bool failed = false;
     long lastUsed = 0;
     std::vector<Variant> variants;
+    // Tinted copies made since the frame tintWindow began.
+    long tintWindow = 0;
+    int tintsMade = 0;
 
     void DropWhole()
     {
@@ -162,10 +217,8 @@ struct SdlRenderDevice::Copy : Texture::DeviceCopy {
     {
         Variant& v = variants[i];
         SDL_DestroyTexture(v.texture);
-        if (device) {
-            device->scaledBytes_ -= v.Bytes();
-            device->copyBytes_ -= v.Bytes();
-        }
+        if (device)
+            device->Uncount(v.tint, v.Bytes());
         variants[i] = variants.back();
         variants.pop_back();
     }
@@ -234,7 +287,7 @@ SdlRenderDevice::Copy* SdlRenderDevice::CopyOf(const Texture& texture)
     const uint8_t* p = texture.Pixels().data();
     for (size_t i = 0; i < argb.size(); ++i)
         argb[i] = PackArgb(p + i * 4);
-    copy->texture = MakeTexture(renderer_, texture.Width(), texture.Height(), argb.data());
+    copy->texture = MakeTexture(renderer_, texture.Width(), texture.Height(), argb.data(), texture.Opaque());
     if (!copy->texture) {
         copy->failed = true;
         return nullptr;
@@ -244,29 +297,59 @@ SdlRenderDevice::Copy* SdlRenderDevice::CopyOf(const Texture& texture)
     return copy;
 }
 
-SDL_Texture* SdlRenderDevice::Scaled(Copy& copy, const Texture& texture, const PixelBox& source,
-    const PixelBox& drawn, const PixelBox& visible, bool flip, FilterMode filter)
+void SdlRenderDevice::Count(uint32_t tint, size_t bytes)
+{
+    (tint == kUntinted ? scaledBytes_ : tintedBytes_) += bytes;
+    copyBytes_ += bytes;
+}
+
+void SdlRenderDevice::Uncount(uint32_t tint, size_t bytes)
+{
+    (tint == kUntinted ? scaledBytes_ : tintedBytes_) -= bytes;
+    copyBytes_ -= bytes;
+}
+
+bool SdlRenderDevice::MayTint(Copy& copy)
+{
+    if (frame_ - copy.tintWindow >= kTintWindowFrames) {
+        copy.tintWindow = frame_;
+        copy.tintsMade = 0;
+    }
+    return copy.tintsMade < kTintedCopiesPerWindow;
+}
+
+SDL_Texture* SdlRenderDevice::Scaled(Copy& copy, const Texture& texture, const PixelBox& source, const PixelBox& drawn,
+    const PixelBox& visible, bool flip, FilterMode filter, uint32_t tint)
 {
     auto same = [](const PixelBox& a, const PixelBox& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     };
     for (Copy::Variant& v : copy.variants)
-        if (same(v.visible, visible) && same(v.drawn, drawn) && same(v.source, source) && v.flip == flip
-            && v.filter == filter) {
+        if (v.tint == tint && same(v.visible, visible) && same(v.drawn, drawn) && same(v.source, source)
+            && v.flip == flip && v.filter == filter) {
             v.lastUsed = frame_;
             return v.texture;
         }
-    Copy::Variant variant { source, drawn, visible, flip, filter, nullptr, frame_ };
+    if (tint != kUntinted && !MayTint(copy))
+        return nullptr;
+    Copy::Variant variant { source, drawn, visible, flip, filter, tint, nullptr, frame_ };
     const size_t bytes = variant.Bytes();
     Trim(copyBudget_ > bytes ? copyBudget_ - bytes : 0);
-    std::vector<uint32_t> argb = Resample(texture, source, drawn, visible, flip, filter);
-    variant.texture
-        = MakeTexture(renderer_, int(visible.right - visible.left), int(visible.bottom - visible.top), argb.data());
+    // An unscaled, unmirrored copy (only tinted) takes the texels as they are.
+    const bool plain = !flip && drawn.right - drawn.left == source.right - source.left
+        && drawn.bottom - drawn.top == source.bottom - source.top && same(visible, drawn);
+    std::vector<uint32_t> argb
+        = plain ? Extract(texture, source) : Resample(texture, source, drawn, visible, flip, filter);
+    if (tint != kUntinted) {
+        ApplyTint(argb, tint);
+        ++copy.tintsMade;
+    }
+    variant.texture = MakeTexture(
+        renderer_, int(visible.right - visible.left), int(visible.bottom - visible.top), argb.data(), AllOpaque(argb));
     if (!variant.texture)
         return nullptr;
     copy.variants.push_back(variant);
-    scaledBytes_ += bytes;
-    copyBytes_ += bytes;
+    Count(variant.tint, bytes);
     return variant.texture;
 }
 
@@ -327,23 +410,55 @@ void SdlRenderDevice::DrawTexture(
     if (!copy)
         return;
     const int64_t dw = drawn->right - drawn->left, dh = drawn->bottom - drawn->top;
-    SDL_Texture* shown = copy->texture;
+    const PixelBox sourceBox { sx, sy, sx + sw, sy + sh };
+    // SDL's software renderer blends a tinted copy through a slow scalar loop, so a tint is
+    // multiplied into a copy of its own, kept like a scaled copy (keyed by the colour, under the
+    // same budget, freed with the texture); SDL's modulation is the fallback for a tint that
+    // keeps changing.
+    const uint32_t tintKey = PackTint(r, g, b, a);
+    uint8_t mod[4] = { 255, 255, 255, 255 };
+    SDL_Texture* shown = nullptr;
     SDL_Rect src;
     const SDL_Rect* srcPtr = &src;
-    if (dw == sw && dh == sh && !flipX) {
+    const bool unscaled = dw == sw && dh == sh && !flipX;
+    if (unscaled && tintKey == kUntinted) {
+        shown = copy->texture;
         src = { sx + int(visible.left - drawn->left), sy + int(visible.top - drawn->top),
             int(visible.right - visible.left), int(visible.bottom - visible.top) };
+    } else if (unscaled) {
+        // The tinted copy is of the whole source rectangle, wherever and however much of it is
+        // visible, so that a text scrolled under a clip keeps its one copy.
+        const PixelBox whole { 0, 0, sw, sh };
+        shown = Scaled(*copy, texture, sourceBox, whole, whole, false, FilterMode::Point, tintKey);
+        src = { int(visible.left - drawn->left), int(visible.top - drawn->top), int(visible.right - visible.left),
+            int(visible.bottom - visible.top) };
+        if (!shown) {
+            shown = copy->texture;
+            src.x += sx;
+            src.y += sy;
+            mod[0] = r, mod[1] = g, mod[2] = b, mod[3] = a;
+        }
     } else {
-        const PixelBox sourceBox { sx, sy, sx + sw, sy + sh };
-        shown = Scaled(*copy, texture, sourceBox, *drawn, visible, flipX, filter);
+        shown = Scaled(*copy, texture, sourceBox, *drawn, visible, flipX, filter, tintKey);
         srcPtr = nullptr;
+        if (!shown && tintKey != kUntinted) {
+            shown = Scaled(*copy, texture, sourceBox, *drawn, visible, flipX, filter, kUntinted);
+            mod[0] = r, mod[1] = g, mod[2] = b, mod[3] = a;
+        }
         if (!shown)
             return;
     }
     const SDL_Rect dst = ToSdl(visible);
-    SDL_SetTextureColorMod(shown, r, g, b);
-    SDL_SetTextureAlphaMod(shown, a);
+    SDL_SetTextureColorMod(shown, mod[0], mod[1], mod[2]);
+    SDL_SetTextureAlphaMod(shown, mod[3]);
+    // An opaque copy drawn without modulation needs no blending; with modulation it may.
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(shown, &blend);
+    if (mod[3] != 255 && blend == SDL_BLENDMODE_NONE)
+        SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_BLEND);
     SDL_RenderCopy(renderer_, shown, srcPtr, &dst);
+    if (mod[3] != 255 && blend == SDL_BLENDMODE_NONE)
+        SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_NONE);
 }
 
 void SdlRenderDevice::FillRect(const RectF& destination, Color color)
@@ -358,8 +473,11 @@ void SdlRenderDevice::FillRect(const RectF& destination, Color color)
     const double y1 = std::min(double(destination.y) + destination.height, double(bounds_.bottom));
     if (!(x1 > x0) || !(y1 > y0))
         return;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+    // An opaque fill replaces the pixels: SDL fills whole rows then, rather than blending each
+    // pixel.
+    const uint8_t alpha = Byte(color.a);
+    SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, Byte(color.r), Byte(color.g), Byte(color.b), alpha);
     SDL_FRect r { float(x0), float(y0), float(x1 - x0), float(y1 - y0) };
     SDL_RenderFillRectF(renderer_, &r);
 }
@@ -406,7 +524,17 @@ size_t SdlRenderDevice::ScaledCopyCount() const
 {
     size_t n = 0;
     for (const Copy* c : copies_)
-        n += c->variants.size();
+        for (const Copy::Variant& v : c->variants)
+            n += v.tint == kUntinted;
+    return n;
+}
+
+size_t SdlRenderDevice::TintedCopyCount() const
+{
+    size_t n = 0;
+    for (const Copy* c : copies_)
+        for (const Copy::Variant& v : c->variants)
+            n += v.tint != kUntinted;
     return n;
 }
 
@@ -441,12 +569,17 @@ void SdlRenderDevice::Trim(size_t bytes)
             Copy::Variant& v = c.copy->variants[size_t(c.index)];
             SDL_DestroyTexture(v.texture);
             v.texture = nullptr;
-            scaledBytes_ -= v.Bytes();
-            copyBytes_ -= v.Bytes();
+            Uncount(v.tint, v.Bytes());
         }
     }
     for (Copy* c : copies_)
         std::erase_if(c->variants, [](const Copy::Variant& v) { return v.texture == nullptr; });
+}
+
+void SdlRenderDevice::SetCopyBudget(size_t bytes)
+{
+    copyBudget_ = bytes;
+    Trim(copyBudget_);
 }
 
 void SdlRenderDevice::EndFrame()

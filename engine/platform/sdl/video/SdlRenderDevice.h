@@ -26,7 +26,12 @@ namespace norvash {
 // drawn rectangle is scaled, so a copy is never larger than the target, whatever the scale.
 // Accelerated renderers scale and mirror on the GPU instead.
 //
-// The device copies of whole textures and the scaled copies share one memory budget: past it,
+// A tint other than opaque white is multiplied into a copy of its own in the same way, keyed by
+// the colour (SDL's software renderer modulates colour through a slow scalar loop); a texture
+// whose tint keeps changing is modulated by SDL instead. Copies that are opaque, and opaque
+// fills, are drawn without blending.
+//
+// The device copies of whole textures, the scaled and the tinted copies share one memory budget: past it,
 // the copies drawn least recently are dropped (a whole-texture copy is made again when it is
 // next drawn). Scaled copies not drawn for a while go as well.
 class SdlRenderDevice : public RenderDevice {
@@ -59,10 +64,13 @@ public:
     bool Software() const { return software_; }
     size_t ScaledCopyCount() const;
     size_t ScaledCopyBytes() const { return scaledBytes_; }
+    size_t TintedCopyCount() const;
+    size_t TintedCopyBytes() const { return tintedBytes_; }
     // Bytes of all device copies, whole and scaled.
     size_t CopyBytes() const { return copyBytes_; }
-    // Bytes of device copies kept at most (more only while one frame draws more).
-    void SetCopyBudget(size_t bytes) { copyBudget_ = bytes; }
+    // Bytes of device copies kept at most (more only while one frame draws more); copies past
+    // it go at once.
+    void SetCopyBudget(size_t bytes);
     SDL_Renderer* NativeRenderer() const { return renderer_; }
 
     struct Copy;
@@ -74,8 +82,15 @@ public:
 
 private:
     Copy* CopyOf(const Texture& texture);
+    // The copy of the source drawn into `drawn`, of its `visible` part, mirrored and tinted as
+    // asked; null when it cannot be had (or, for a tint, when the texture's tints change too
+    // often).
     SDL_Texture* Scaled(Copy& copy, const Texture& texture, const PixelBox& source, const PixelBox& drawn,
-        const PixelBox& visible, bool flip, FilterMode filter);
+        const PixelBox& visible, bool flip, FilterMode filter, uint32_t tint);
+    bool MayTint(Copy& copy);
+    // Adds or takes away the bytes of a scaled or tinted copy.
+    void Count(uint32_t tint, size_t bytes);
+    void Uncount(uint32_t tint, size_t bytes);
     // Drops the copies least recently drawn, not drawn in this frame, until at most bytes are
     // kept.
     void Trim(size_t bytes);
@@ -85,6 +100,7 @@ private:
     bool software_;
     long frame_ = 0;
     size_t scaledBytes_ = 0;
+    size_t tintedBytes_ = 0;
     size_t copyBytes_ = 0;
     size_t copyBudget_ = size_t(256) << 20;
     // The target, and what of it the clip leaves.

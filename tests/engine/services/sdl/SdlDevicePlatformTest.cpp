@@ -3,6 +3,7 @@
 #include "engine/services/DeviceInfo.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualDisplay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -25,46 +26,7 @@ extern "C" const char* __lsan_default_suppressions()
 namespace norvash {
 namespace {
 
-// An X server of its own (Xvfb) for the length of a test, where one is installed: SDL's
-// off-screen driver keeps a window's size but not whether the user may resize it.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        int pipeFds[2];
-        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(pipeFds) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(pipeFds[0]);
-            std::string fd = std::to_string(pipeFds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipeFds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(pipeFds[0]);
-        if (!number.empty())
-            name_ = ":" + number;
-    }
-    ~VirtualDisplay()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Empty when no X server could be started.
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
+using test::VirtualDisplay;
 
 TEST(SdlDevicePlatformTest, PreferredLanguagesFollowTheLocale)
 {
@@ -100,8 +62,8 @@ TEST(SdlDevicePlatformTest, SystemLanguageKeepsTheEnvironmentsOrder)
     DeviceInfo::SetPlatform(nullptr);
 }
 
-// The window keeps its area and turns to the orientation's shape; only automatic lets the
-// user resize it.
+// The window keeps its area and turns to the orientation's shape; every orientation lets the
+// user resize it (portrait and landscape keep their shape as they are resized).
 TEST(SdlDevicePlatformTest, OrientationShapesTheWindow)
 {
     VirtualDisplay display;
@@ -122,11 +84,11 @@ TEST(SdlDevicePlatformTest, OrientationShapesTheWindow)
         bool resizable;
     };
     const Step steps[] = {
-        { ScreenOrientation::Portrait, 300, 400, false },
-        { ScreenOrientation::Portrait, 300, 400, false },
-        { ScreenOrientation::LandscapeLeft, 400, 300, false },
+        { ScreenOrientation::Portrait, 300, 400, true },
+        { ScreenOrientation::Portrait, 300, 400, true },
+        { ScreenOrientation::LandscapeLeft, 400, 300, true },
         { ScreenOrientation::AutoRotation, 400, 300, true },
-        { ScreenOrientation::Portrait, 300, 400, false },
+        { ScreenOrientation::Portrait, 300, 400, true },
     };
     for (const Step& step : steps) {
         platform.ApplyOrientation(step.orientation);

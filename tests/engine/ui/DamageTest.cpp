@@ -1,0 +1,264 @@
+// A frame is drawn only when its draws differ from those on screen. Each change below must show
+// (the picture differs from before), be drawn at the next frame, and leave exactly the picture
+// a fresh full redraw gives; a frame without changes draws nothing.
+#include "engine/platform/sdl/video/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Projection.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UIText.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+#include "tests/engine/ui/UiFixture.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace norvash {
+namespace {
+
+using test::UiFixture;
+
+std::shared_ptr<Texture> Checker(int side, uint8_t alpha, uint8_t hue)
+{
+    std::vector<uint8_t> px(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uint8_t* p = &px[(size_t(y) * side + x) * 4];
+            const bool on = ((x / 4) + (y / 4)) % 2 == 0;
+            p[0] = on ? 230 : hue;
+            p[1] = uint8_t(x * 255 / side);
+            p[2] = on ? 40 : 200;
+            p[3] = alpha;
+        }
+    return Texture::FromPixels(side, side, std::move(px));
+}
+
+class DamageTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        PlatformOptions options;
+        options.headless = true;
+        options.screenSize = kScreen;
+        options.fixedStep = kStep;
+        std::string error;
+        platform = SdlPlatform::Create(options, error);
+        ASSERT_TRUE(platform) << error;
+    }
+    void TearDown() override
+    {
+        FrameLoop::SetPlatform(nullptr);
+        platform.reset();
+        UiFixture::TearDown();
+    }
+
+    // A world of a tiled ground and a sprite under two canvases holding one of each drawing
+    // component: filled and pictured images, a bar, texts, an input field, a scroll view of
+    // texts behind a mask, and an opaque cover over a picture it hides.
+    void Build()
+    {
+        Scene::Clear();
+        EventSystem::Reset();
+        SceneObject& eye = Scene::CreateObject("camera");
+        eye.transform.localPosition = { 0, 0, -10 };
+        camera = &eye.AddComponent<Camera>();
+        camera->fieldOfView = FieldOfViewFor(kScreen.y, 1, 10);
+        SceneObject& groundObject = Scene::CreateObject("ground");
+        ground = &groundObject.AddComponent<SpriteRenderer>();
+        ground->sprite = Sprite::Whole(Checker(16, 255, 90), 16);
+        ground->drawMode = SpriteDrawMode::Tiled;
+        ground->size = { 6, 3 };
+        ground->sortingOrder = -1;
+        SceneObject& heroObject = Scene::CreateObject("hero");
+        heroObject.transform.localPosition = { 1, 0, 0 };
+        heroObject.transform.localScale = { 2.5f, 2.5f, 1 };
+        hero = &heroObject.AddComponent<SpriteRenderer>();
+        hero->sprite = Sprite::Whole(Checker(16, 200, 20), 16);
+
+        root = &Scene::CreateObject("Canvas");
+        canvas = &root->AddComponent<Canvas>();
+        canvas->SetScreenSize(kScreen);
+        panel = &Box(*root, "Panel", { 20, 20, 200, 120 }).AddComponent<UIImage>();
+        panel->color = { 0.2f, 0.3f, 0.8f, 0.6f };
+        SceneObject& pictureObject = Box(*root, "Picture", { 240, 20, 64, 40 });
+        picture = &pictureObject.AddComponent<UIImage>();
+        picture->sprite = Sprite::Whole(Checker(16, 255, 60), 1);
+        picture->color = { 1, 0.5f, 0.5f, 1 };
+        bar = &Box(*root, "Bar", { 20, 160, 200, 20 }).AddComponent<UIImage>();
+        bar->color = { 0.1f, 0.9f, 0.2f, 1 };
+        bar->type = UIImage::Type::Filled;
+        bar->fillAmount = 0.5f;
+        label = &Box(*root, "Label", { 20, 200, 200, 30 }).AddComponent<UIText>();
+        label->text = "Hello there";
+        label->fontSize = 16;
+        label->color = Color::White();
+        SceneObject& fieldObject = Box(*root, "Field", { 20, 240, 160, 26 });
+        field = &fieldObject.AddComponent<InputField>();
+        fieldText = &Box(fieldObject, "Text", { 0, 0, 160, 26 }).AddComponent<UIText>();
+        fieldText->fontSize = 14;
+        field->textComponent = Handle<UIText>(fieldText);
+        field->SetTextWithoutNotify("typed");
+        hidden = &Box(*root, "Hidden", { 330, 30, 20, 20 }).AddComponent<UIImage>();
+        hidden->color = { 1, 1, 0, 1 };
+        cover = &Box(*root, "Cover", { 320, 20, 60, 50 }).AddComponent<UIImage>();
+        cover->color = { 0.4f, 0.4f, 0.4f, 1 };
+
+        viewport = &Box(*root, "Viewport", { 240, 100, 120, 90 });
+        mask = &viewport->AddComponent<RectMask>();
+        viewport->AddComponent<UIImage>().color = { 0, 0, 0, 0.5f };
+        SceneObject& content = viewport->AddChild("Content");
+        Rect& c = content.GetRect();
+        c.anchorMin = { 0, 1 };
+        c.anchorMax = { 1, 1 };
+        c.pivot = { 0, 1 };
+        c.sizeDelta = { 0, 400 };
+        auto& column = content.AddComponent<VerticalLayoutGroup>();
+        column.childForceExpandHeight = false;
+        for (int i = 0; i < 12; ++i) {
+            auto& t = content.AddChild("Line" + std::to_string(i)).AddComponent<UIText>();
+            t.text = "Line " + std::to_string(i);
+            t.fontSize = 14;
+        }
+        scroll = &viewport->AddComponent<ScrollView>();
+        scroll->content = Handle<SceneObject>(&content);
+        scroll->viewport = Handle<SceneObject>(viewport);
+
+        SceneObject& overlayRoot = Scene::CreateObject("Overlay");
+        overlay = &overlayRoot.AddComponent<Canvas>();
+        overlay->SetScreenSize(kScreen);
+        overlay->sortOrder = 1;
+        overlayText = &Box(overlayRoot, "Note", { 60, 100, 200, 40 }).AddComponent<UIText>();
+        overlayText->text = "On top";
+        overlayText->fontSize = 24;
+        overlayText->color = { 1, 0.8f, 0, 1 };
+    }
+
+    // The frame drawn afresh from nothing, as the last frame should look.
+    std::vector<uint8_t> FullRedraw(Color clear = Color::Black())
+    {
+        SdlRenderDevice& device = platform->Device();
+        device.Clear(clear);
+        Renderer::Draw(device);
+        return device.ReadPixels();
+    }
+
+    std::unique_ptr<SdlPlatform> platform;
+    Camera* camera = nullptr;
+    SpriteRenderer* ground = nullptr;
+    SpriteRenderer* hero = nullptr;
+    UIImage* panel = nullptr;
+    UIImage* picture = nullptr;
+    UIImage* bar = nullptr;
+    UIImage* hidden = nullptr;
+    UIImage* cover = nullptr;
+    UIText* label = nullptr;
+    UIText* fieldText = nullptr;
+    UIText* overlayText = nullptr;
+    InputField* field = nullptr;
+    SceneObject* viewport = nullptr;
+    RectMask* mask = nullptr;
+    ScrollView* scroll = nullptr;
+    Canvas* overlay = nullptr;
+};
+
+TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        Color clear = Color::Black();
+    };
+    const Case cases[] = {
+        { "image colour", [&] { panel->color = { 0.8f, 0.3f, 0.2f, 0.6f }; } },
+        { "image moved", [&] { panel->Object().GetRect().anchoredPosition = { 24, 22 }; } },
+        { "image resized", [&] { panel->Object().GetRect().sizeDelta = { 150, 100 }; } },
+        { "picture tint", [&] { picture->color = { 0.5f, 1, 0.5f, 1 }; } },
+        { "picture tint's alpha", [&] { picture->color.a = 0.5f; } },
+        { "picture replaced", [&] { picture->sprite = Sprite::Whole(Checker(16, 255, 250), 1); } },
+        { "picture keeps its aspect", [&] { picture->preserveAspect = true; } },
+        { "picture untinted", [&] { picture->tintSprite = false; } },
+        { "bar filled", [&] { bar->SetFillAmount(0.8f); } },
+        { "bar from the right", [&] { bar->fillOrigin = UIImage::FillOrigin::Right; } },
+        { "text changed", [&] { label->text = "Hello again"; } },
+        { "text colour", [&] { label->color = { 0.2f, 1, 0.4f, 1 }; } },
+        { "text size", [&] { label->fontSize = 20; } },
+        { "text alignment", [&] { label->alignment = TextAnchor::MiddleRight; } },
+        { "field typed", [&] { field->SetText("typed more"); } },
+        { "view scrolled", [&] { scroll->SetNormalizedPosition({ 0, 0.3f }); } },
+        { "mask off", [&] { mask->enabled = false; } },
+        { "object hidden", [&] { label->Object().SetActive(false); } },
+        { "graphic disabled", [&] { panel->enabled = false; } },
+        { "object destroyed", [&] { picture->Object().Destroy(); } },
+        { "object added",
+            [&] { Box(*root, "New", { 100, 250, 40, 30 }).AddComponent<UIImage>().color = { 1, 0, 1, 1 }; } },
+        { "cover gone", [&] { cover->enabled = false; } },
+        { "canvas scale", [&] { canvas->scaleFactor = 1.25f; } },
+        { "canvases swapped", [&] { overlay->sortOrder = -1; } },
+        { "sprite moved", [&] { hero->Object().transform.localPosition.x = 3; } },
+        { "sprite tint", [&] { hero->color = { 1, 0.3f, 0.3f, 1 }; } },
+        { "sprite mirrored", [&] { hero->flipX = true; } },
+        { "sprite order", [&] { hero->sortingOrder = -2; } },
+        { "sprite filter", [&] { hero->sprite.texture->SetFilter(FilterMode::Point); } },
+        { "ground size", [&] { ground->size = { 8, 4 }; } },
+        { "camera moved", [&] { camera->Object().transform.localPosition.y = 1.5f; } },
+        { "colour under the world", [&] { platform->SetClearColor({ 0.1f, 0.1f, 0.3f, 1 }); },
+            Color { 0.1f, 0.1f, 0.3f, 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform->SetClearColor(Color::Black());
+        Build();
+        RunFrames(2);
+        const long drawn = Renderer::Replays();
+        RunFrames(2);
+        ASSERT_EQ(Renderer::Replays(), drawn) << "a still frame was drawn";
+        const std::vector<uint8_t> before = platform->ReadPixels();
+
+        c.change();
+        RunFrames(1);
+        EXPECT_EQ(Renderer::Replays(), drawn + 1);
+        const std::vector<uint8_t> after = platform->ReadPixels();
+        EXPECT_NE(after, before) << "the change does not show";
+        EXPECT_TRUE(after == FullRedraw(c.clear)) << "the frame differs from a full redraw";
+        RunFrames(2);
+        EXPECT_EQ(Renderer::Replays(), drawn + 1) << "the frame after the change was drawn again";
+    }
+}
+
+TEST_F(DamageTest, WhatAnOpaqueDrawCoversIsLeftOutAndScreenshotsAreWrittenOnAStillScreen)
+{
+    Build();
+    RunFrames(1);
+    // The yellow square under the opaque cover, and the ground tiles under nothing opaque.
+    EXPECT_EQ(Renderer::Shown().Hidden(), 1u);
+    EXPECT_TRUE(platform->ReadPixels() == FullRedraw());
+
+    FrameLoop::SetPlatform(nullptr);
+    platform.reset();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "norvash-damage-shots";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    PlatformOptions options;
+    options.headless = true;
+    options.screenSize = kScreen;
+    options.fixedStep = kStep;
+    options.screenshots = { { 0.5, (folder / "a.png").string() }, { 1.0, (folder / "b.png").string() } };
+    std::string error;
+    platform = SdlPlatform::Create(options, error);
+    ASSERT_TRUE(platform) << error;
+    Build();
+    const long drawn = Renderer::Replays();
+    RunFrames(40);
+    EXPECT_EQ(Renderer::Replays(), drawn + 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "b.png"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "a.png"), std::filesystem::file_size(folder / "b.png"));
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace norvash

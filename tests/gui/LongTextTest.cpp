@@ -1,0 +1,150 @@
+#include "engine/loop/FrameLoop.h"
+#include "engine/platform/sdl/video/SdlPlatform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIText.h"
+#include "tests/gui/GuiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norvash {
+namespace {
+
+constexpr Color kBackground { 0, 0, 0, 1 };
+constexpr Vec2 kScreen { 1080, 1920 };
+
+// Texts as long as a message can carry, made by gui messages and drawn headless as the client
+// draws them, with the canvas scale 1.
+class LongTextTest : public test::GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        Main::instance->canvas->SetScreenSize(kScreen);
+        PlatformOptions options;
+        options.headless = true;
+        options.screenSize = kScreen;
+        std::string error;
+        platform_ = SdlPlatform::Create(options, error);
+        ASSERT_TRUE(platform_) << error;
+        FrameLoop::SetPlatform(&input);
+    }
+    void TearDown() override
+    {
+        platform_.reset();
+        GuiFixture::TearDown();
+    }
+
+    SdlRenderDevice& Device() { return platform_->Device(); }
+
+    // A frame of the client, then the canvas drawn; the screen's pixels, rows from the top.
+    std::vector<uint8_t> Draw()
+    {
+        RunFrames(1);
+        Device().Clear(kBackground);
+        Main::instance->canvas->Draw(Device());
+        Device().Flush();
+        return Device().ReadPixels();
+    }
+
+    static std::string Lines(int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (i ? "\n" : "") + std::to_string(i) + " iiii MMMM " + std::to_string(i * 7919);
+        return text;
+    }
+
+    std::unique_ptr<SdlPlatform> platform_;
+};
+
+TEST_F(LongTextTest, ALongTextIsRasterizedOncePerChangeAndOnlyAroundWhatIsSeen)
+{
+    std::string text;
+    while (text.size() < 32767)
+        text += "words ";
+    text.resize(32767);
+    Send("t", Map({ { "type", "Text" }, { "text", text } }));
+    ASSERT_NE(FindNode<UIText>("t"), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Draw(); // the fitter settles the text's height
+    long rendered = UIText::RenderCount();
+    std::vector<uint8_t> first = Draw();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Draw(), first);
+    EXPECT_EQ(UIText::RenderCount(), rendered) << "frames where nothing changed rasterize nothing";
+
+    // The text is 440 wide and runs far beyond the screen, above and below: its copy on the
+    // device holds a few screens of its width, not the whole text (8192 rows of it before).
+    size_t column = size_t(440) * size_t(kScreen.y) * 4;
+    EXPECT_GT(Device().CopyBytes(), column / 2);
+    EXPECT_LE(Device().CopyBytes(), 3 * column);
+
+    // A colour tints what is kept.
+    Send("t.color", Value("#ff0000"));
+    std::vector<uint8_t> red = Draw();
+    EXPECT_EQ(UIText::RenderCount(), rendered);
+    EXPECT_NE(red, first);
+    int redPixels = 0;
+    for (size_t p = 0; p < red.size(); p += 4)
+        redPixels += red[p] > 128 && red[p + 1] < 32 && red[p + 2] < 32;
+    EXPECT_GT(redPixels, 10000);
+
+    // A new text is one rasterization, in the frame it arrives.
+    text.back() = 'x';
+    Send("t.text", Value(text));
+    Draw();
+    long after = UIText::RenderCount();
+    EXPECT_EQ(after, rendered + 1);
+    Draw();
+    EXPECT_EQ(UIText::RenderCount(), after);
+}
+
+TEST_F(LongTextTest, ATextMovedFarShowsTheLinesThatBelongThere)
+{
+    // 400 lines of about 52 pixels: far more than the few screens that are rasterized whole.
+    Send("t", Map({ { "type", "Text" }, { "text", Lines(400) } }));
+    for (int i = 0; i < 3; ++i)
+        Draw();
+    std::vector<uint8_t> a = Draw();
+    long rendered = UIText::RenderCount();
+
+    // Moved up by 1.5 screens and a bit: what the screen shows is the text further down,
+    // exactly as it would have been drawn had the whole text been one picture.
+    const int shift = 3000;
+    Send("t.y", Value(float(shift)));
+    std::vector<uint8_t> b = Draw();
+    EXPECT_GT(UIText::RenderCount(), rendered) << "what is seen left the rasterized part";
+    int w = int(kScreen.x), h = int(kScreen.y);
+    auto row = [&](const std::vector<uint8_t>& image, int y) { return &image[size_t(y) * w * 4]; };
+    // Row y of the second picture shows what lay at row y + shift; with both on the screen
+    // only when the text is taller than the shift, so compare the second picture with a third
+    // drawn halfway.
+    Send("t.y", Value(float(shift / 2)));
+    std::vector<uint8_t> c = Draw();
+    int compared = 0, inked = 0;
+    for (int y = 0; y + shift / 2 < h; ++y) {
+        // c's row y + shift/2 and b's row y hold the same line of the text.
+        const uint8_t* rb = row(b, y);
+        const uint8_t* rc = row(c, y + shift / 2);
+        ASSERT_EQ(std::vector<uint8_t>(rb, rb + w * 4), std::vector<uint8_t>(rc, rc + w * 4)) << "row " << y;
+        ++compared;
+        for (int x = 0; x < w; ++x)
+            inked += rb[x * 4] > 128;
+    }
+    EXPECT_GT(compared, 400);
+    EXPECT_GT(inked, 5000) << "the compared rows hold text";
+    // The same holds between the first and the third picture.
+    for (int y = 0; y + shift / 2 < h; ++y) {
+        const uint8_t* rc = row(c, y);
+        const uint8_t* ra = row(a, y + shift / 2);
+        ASSERT_EQ(std::vector<uint8_t>(rc, rc + w * 4), std::vector<uint8_t>(ra, ra + w * 4)) << "row " << y;
+    }
+}
+
+} // namespace
+} // namespace norvash
