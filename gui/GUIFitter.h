@@ -17,6 +17,11 @@ public:
     float maxHeight = 0;
 
     bool Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;
+    std::span<const std::string_view> ClaimedKeys() const override
+    {
+        static constexpr std::string_view keys[] = { "height" };
+        return keys;
+    }
     void LateUpdate() override;
 };
 

@@ -16,6 +16,7 @@
 #include "gui/PlacementCode.h"
 #include "settings/Props.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace norvash {
@@ -48,6 +49,16 @@ SceneObject* FindLiveChild(const SceneObject& parent, const std::string& name)
     return nullptr;
 }
 
+// The node on an object, by the UI's cached cast: the walk asks this of the objects along a
+// message's path, and dynamic_cast compares type names.
+GUINode* NodeOn(const SceneObject& object)
+{
+    for (const auto& c : object.Components())
+        if (auto* node = UiCast<GUINode>::From(c.get()); node && !c->IsDestroying())
+            return node;
+    return nullptr;
+}
+
 } // namespace
 
 SceneObject* GUINode::Live(const Handle<SceneObject>& object)
@@ -66,7 +77,7 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
         Log::Info(
             "GUINode.Set " + key + " " + std::to_string(offset) + " " + std::to_string(index) + " " + value.ToString());
 
-    if (OfferSetters(Object(), keys, offset, index, value))
+    if (OfferSetters(key, keys, offset, index, value))
         return;
     if (SetProperty(key, value))
         return;
@@ -74,7 +85,7 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
     if (SceneObject* content = Live(contentNode)) {
         if (SceneObject* child = FindLiveChild(*content, key)) {
             if (offset + 1 < static_cast<int>(keys.size())) {
-                GUINode* node = child->GetComponent<GUINode>();
+                GUINode* node = NodeOn(*child);
                 if (!node)
                     throw GuiError("GUI path leads into " + key + ", which is not a node");
                 node->Set(keys, offset + 1, index, value);
@@ -84,6 +95,7 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
                 Log::Info("Destroy GUINode " + child->Name());
             child->SetName("ToDestroy");
             child->Destroy();
+            SetterTreeChanged();
         }
     }
 
@@ -92,21 +104,92 @@ void GUINode::Set(const std::vector<std::string>& keys, int offset, int index, c
 }
 
 bool GUINode::OfferSetters(
-    SceneObject& object, const std::vector<std::string>& keys, int offset, int index, const Value& value)
+    const std::string& key, const std::vector<std::string>& keys, int offset, int index, const Value& value)
 {
-    if (!object.ActiveSelf())
+    SceneObject& self = Object();
+    if (!self.ActiveSelf())
         return false;
+    const std::vector<KeySetters>& byKey = SetterIndex();
+    const auto found = std::find_if(byKey.begin(), byKey.end(), [&](const KeySetters& k) { return k.key == key; });
+    if (found == byKey.end())
+        return false;
+    const std::vector<SetterEntry>& entries = found->entries;
     // By position: a setter may start a routine, and nothing it does may shift the list under us.
-    // The walk visits every component of the subtree at every level of the path, so the cast
-    // is the UI's cached one rather than a dynamic_cast.
-    for (size_t i = 0; i < object.Components().size(); ++i)
-        if (auto* setter = UiCast<IGUISetter>::From(object.Components()[i].get()))
-            if (setter->Set(keys, offset, index, value))
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SetterEntry& entry = entries[i];
+        SceneObject* object = entry.object.Get();
+        if (!object || object->IsDestroyed())
+            continue;
+        // Inactive objects and everything below them are passed over, up to this node's object.
+        SceneObject* o = object;
+        while (o && o != &self && o->ActiveSelf())
+            o = o->Parent();
+        if (o != &self)
+            continue;
+        if (GUINode* node = entry.node.Get()) {
+            if (node->OfferSetters(key, keys, offset, index, value))
                 return true;
-    for (size_t i = 0; i < object.ChildCount(); ++i)
-        if (OfferSetters(*object.Child(i), keys, offset, index, value))
-            return true;
+        } else if (Component* component = entry.setter.Get()) {
+            if (auto* setter = UiCast<IGUISetter>::From(component))
+                if (setter->Set(keys, offset, index, value))
+                    return true;
+        }
+    }
     return false;
+}
+
+const std::vector<GUINode::KeySetters>& GUINode::SetterIndex()
+{
+    if (!setterIndexReady) {
+        setterIndexReady = true;
+        for (KeySetters& k : setterIndex)
+            k.entries.clear();
+        IndexObject(Object());
+        std::erase_if(setterIndex, [](const KeySetters& k) { return k.entries.empty(); });
+    }
+    return setterIndex;
+}
+
+void GUINode::IndexObject(SceneObject& object)
+{
+    for (const auto& component : object.Components())
+        if (auto* setter = UiCast<IGUISetter>::From(component.get()))
+            for (std::string_view key : setter->ClaimedKeys())
+                AddSetterEntry(key, { Handle<SceneObject>(&object), Handle<Component>(component.get()), {} });
+    for (const auto& child : object.Children()) {
+        if (child->IsDestroyed())
+            continue;
+        if (GUINode* node = NodeOn(*child)) {
+            for (const KeySetters& k : node->SetterIndex())
+                AddSetterEntry(k.key, { Handle<SceneObject>(child.get()), {}, Handle<GUINode>(node) });
+            continue;
+        }
+        IndexObject(*child);
+    }
+}
+
+void GUINode::AddSetterEntry(std::string_view key, SetterEntry entry)
+{
+    auto found
+        = std::find_if(setterIndex.begin(), setterIndex.end(), [&](const KeySetters& k) { return k.key == key; });
+    if (found == setterIndex.end()) {
+        setterIndex.push_back({ std::string(key), {} });
+        found = setterIndex.end() - 1;
+    }
+    found->entries.push_back(std::move(entry));
+}
+
+void GUINode::SetterTreeChanged()
+{
+    // A node that is not ready has every node above it not ready either.
+    for (SceneObject* o = &Object(); o; o = o->Parent()) {
+        GUINode* node = NodeOn(*o);
+        if (!node)
+            continue;
+        if (!node->setterIndexReady)
+            return;
+        node->setterIndexReady = false;
+    }
 }
 
 bool GUINode::SetProperty(const std::string& key, const Value& value)
@@ -192,6 +275,7 @@ void GUINode::Create(const std::string& key, int index, const ValueMap& map)
     // An index past the last sibling (or below -1) leaves the new node last.
     if (index >= 0 && index < static_cast<int>(content->ChildCount()))
         copy.SetSiblingIndex(index);
+    SetterTreeChanged();
 
     GUINode* node = copy.GetComponent<GUINode>();
     if (!node)

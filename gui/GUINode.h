@@ -80,8 +80,34 @@ protected:
 
 private:
     static Routine LoadImageRoutine(Handle<GUINode> node, Handle<UIImage> image, std::string name);
+    // The setters of this node's subtree, by the key they may claim (IGUISetter::ClaimedKeys),
+    // in the order the walk offers them: depth first in sibling order from this node's object.
+    // A setter on one of the node's own objects is an entry of its own; a node below stands in
+    // one entry for all of its subtree's setters of that key, which it keeps itself. So a
+    // message's cost depends on the nodes along its path and their direct children, not on
+    // the size of the tree around it. Objects are tested for being active (and not destroyed)
+    // when the call is offered, so activation needs no bookkeeping; creating and destroying
+    // nodes through Set marks the node and the nodes above it for a rebuild of their own
+    // entries, which the next offer does (a node rebuilt has every node below it rebuilt too).
+    struct SetterEntry {
+        Handle<SceneObject> object;
+        Handle<Component> setter;
+        Handle<GUINode> node;
+    };
+    struct KeySetters {
+        std::string key;
+        std::vector<SetterEntry> entries;
+    };
     bool OfferSetters(
-        SceneObject& object, const std::vector<std::string>& keys, int offset, int index, const Value& value);
+        const std::string& key, const std::vector<std::string>& keys, int offset, int index, const Value& value);
+    const std::vector<KeySetters>& SetterIndex();
+    void IndexObject(SceneObject& object);
+    void AddSetterEntry(std::string_view key, SetterEntry entry);
+    // Marks this node and every node above it for a rebuild of their setter entries.
+    void SetterTreeChanged();
+
+    std::vector<KeySetters> setterIndex;
+    bool setterIndexReady = false;
     bool SetProperty(const std::string& key, const Value& value);
     void Create(const std::string& key, int index, const ValueMap& map);
 };

@@ -20,6 +20,11 @@ public:
     bool setHeight = true;
 
     bool Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;
+    std::span<const std::string_view> ClaimedKeys() const override
+    {
+        static constexpr std::string_view keys[] = { "image" };
+        return keys;
+    }
 
     // Sizes the image after a picture has been applied to it.
     virtual void OnLoadImage(UIImage& image);

@@ -11,6 +11,11 @@ namespace norvash {
 class TextSetter : public Component, public IGUISetter {
 public:
     bool Set(const std::vector<std::string>& keys, int offset, int index, const Value& value) override;
+    std::span<const std::string_view> ClaimedKeys() const override
+    {
+        static constexpr std::string_view keys[] = { "text", "color", "talign" };
+        return keys;
+    }
 };
 
 } // namespace norvash

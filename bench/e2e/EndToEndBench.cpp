@@ -30,8 +30,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -179,8 +179,7 @@ void BM_ClientStartUp(benchmark::State& state)
         try {
             test::LoopbackPeer peer = server.Accept(std::chrono::seconds(10));
             ReadInit(peer);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) { }
     });
 }
 BENCHMARK(BM_ClientStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -210,8 +209,7 @@ void BM_ClientIdle(benchmark::State& state)
         try {
             peer = server.Accept(std::chrono::seconds(10));
             ReadInit(peer);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) { }
         Ended e = Wait(c);
         if (!e.ok) {
             state.SkipWithError("the client did not run");

@@ -178,7 +178,8 @@ void AddTreeOf(Screen& screen, int n)
     for (int g = 0; g < n / 10; ++g) {
         GUINode* group = screen.canvas->FindChild("big")->FindChild("g" + std::to_string(g))->GetComponent<GUINode>();
         for (int b = 0; b < 10; ++b)
-            group->Set({ "b" + std::to_string(b) }, 0, -1, Value(ValueMap { { "type", "Button" }, { "text", "Item" } }));
+            group->Set(
+                { "b" + std::to_string(b) }, 0, -1, Value(ValueMap { { "type", "Button" }, { "text", "Item" } }));
     }
 }
 

@@ -96,6 +96,9 @@ struct Figures {
     double drawSeconds = 0;
     double floorSeconds = 0;
     int frames = 0;
+    // Only the frames that differed from the one before, and were drawn.
+    double drawnSeconds = 0;
+    int drawnFrames = 0;
     size_t rects = 0;
     bool ok = false;
 };
@@ -123,19 +126,6 @@ public:
         if (!Scene::Find("DrawStart"))
             Scene::CreateObject("DrawStart").AddComponent<DrawStart>();
         const double t = Time::RealTime();
-        if (std::getenv("LOBBY_DEBUG") && int(t * 30) % 60 == 0)
-            std::fprintf(stderr, "t=%.1f step=%d\n", t, step_);
-        if (std::getenv("LOBBY_DEBUG") && !dumped_ && t > 8) {
-            dumped_ = true;
-            std::function<void(const SceneObject&, int)> dump = [&](const SceneObject& o, int depth) {
-                if (depth < 6)
-                    std::fprintf(stderr, "%*s%s\n", depth * 2, "", o.Name().c_str());
-                for (const auto& c : o.Children())
-                    dump(*c, depth + 1);
-            };
-            for (const auto& r : Scene::Roots())
-                dump(*r, 0);
-        }
         if (step_ == 0 && t > 4 && Click("login", "name"))
             step_ = 1, stepAt_ = t;
         else if (step_ == 1 && t > stepAt_ + 0.2)
@@ -151,10 +141,10 @@ public:
     }
     void OnFrameEnd() override
     {
-        auto* platform = dynamic_cast<SdlPlatform*>(Platform());
-        if (!platform)
+        SdlRenderDevice* latest = SdlRenderDevice::Latest();
+        if (!latest)
             return;
-        SdlRenderDevice& device = platform->Device();
+        SdlRenderDevice& device = *latest;
         device.Flush();
         const double end = Now();
         const bool inLobby = Scene::Find("DrawStart") && lobbySince_ > 0;
@@ -169,6 +159,17 @@ public:
         }
         figures_.drawSeconds += end - DrawStart::at;
         ++figures_.frames;
+#if __has_include("engine/render/DrawList.h")
+        // Frames whose draws are those on screen are not drawn again.
+        const bool drawn = Renderer::Replays() != replays_;
+        replays_ = Renderer::Replays();
+#else
+        const bool drawn = true;
+#endif
+        if (drawn) {
+            ++figures_.drawnFrames;
+            figures_.drawnSeconds += end - DrawStart::at;
+        }
 
         Recorder recorder(device.ScreenSize());
         Renderer::Draw(recorder);
@@ -188,12 +189,6 @@ public:
     }
 
 private:
-    static FramePlatform* Platform()
-    {
-        FramePlatform* p = FrameLoop::Platform();
-        // The script runner stands in front of the platform.
-        return p;
-    }
     static bool LobbyShown() { return Scene::Find("Canvas") && lobbyFlag; }
     // A texture of the rectangle's size holding what a plain copy shows: the texture's texels
     // from its top left (repeated where the rectangle is larger), or the fill's colour.
@@ -262,10 +257,10 @@ private:
 
     Figures& figures_;
     int step_ = 0;
-    bool dumped_ = false;
     double stepAt_ = 0;
     Vec2 at_;
     double lobbySince_ = 0;
+    long replays_ = 0;
     std::map<uint64_t, SDL_Texture*> floors_;
 
 public:
@@ -329,30 +324,35 @@ const Figures& Lobby()
     return figures;
 }
 
-void Report(benchmark::State& state, double seconds)
+void Report(benchmark::State& state, double seconds, int frames)
 {
     const Figures& f = Lobby();
-    if (!f.ok || f.frames == 0) {
+    if (!f.ok || frames == 0) {
         state.SkipWithError("the lobby did not show");
         return;
     }
     for (auto _ : state)
-        state.SetIterationTime(seconds / f.frames);
-    state.counters["frames"] = f.frames;
+        state.SetIterationTime(seconds / frames);
+    state.counters["frames"] = frames;
     state.counters["rects_per_frame"] = double(f.rects) / f.frames;
 }
 
-// Drawing one lobby frame as the client does.
+// Drawing one lobby frame as the client does: every frame, and only those that changed.
 void BM_LobbyFrame(benchmark::State& state)
 {
-    Report(state, Lobby().drawSeconds);
+    Report(state, Lobby().drawSeconds, Lobby().frames);
 }
 BENCHMARK(BM_LobbyFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_LobbyFrameChanged(benchmark::State& state)
+{
+    Report(state, Lobby().drawnSeconds, Lobby().drawnFrames);
+}
+BENCHMARK(BM_LobbyFrameChanged)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The floor: the same rectangles as plain copies.
 void BM_LobbyFramePlainCopies(benchmark::State& state)
 {
-    Report(state, Lobby().floorSeconds);
+    Report(state, Lobby().floorSeconds, Lobby().frames);
 }
 BENCHMARK(BM_LobbyFramePlainCopies)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

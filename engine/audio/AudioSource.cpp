@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace norvash {
 
@@ -25,6 +28,8 @@ inline float ChannelValue(const float* frame, int clipChannels, int outChannels,
 }
 
 constexpr double kFixedOne = 4294967296.0;
+// One step of the interpolation fraction, which keeps 24 bits.
+constexpr float kFraction = 1.0f / 16777216.0f;
 
 // The sample that the fixed-point kernel reads k frames after pos.
 inline size_t FixedIndex(double pos, double step, size_t k)
@@ -64,9 +69,66 @@ void MixRun(
             return;
         }
     }
-    for (size_t k = 0; k < count; ++k, out += oc, fixed += fixedStep) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Four output values at once: the sample reads stay scalar (pairs of neighbours loaded
+    // together), the interpolation, the gain and the adds into the output are vector operations,
+    // in the same order as the scalar loop below, so both give the same result to the bit.
+    if constexpr ((ClipChannels == 1 || ClipChannels == 2) && OutChannels == 2) {
+        const __m128 g = _mm_set1_ps(gain);
+        const __m128 scale = _mm_set1_ps(kFraction);
+        auto pair = [](__m128 low, const float* p) {
+            return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(p));
+        };
+        auto fraction = [](uint64_t f) { return static_cast<int>(static_cast<uint32_t>(f) >> 8); };
+        constexpr size_t kFrames = 4;
+        for (; k + kFrames <= count; k += kFrames, out += 2 * kFrames, fixed += kFrames * fixedStep) {
+            const uint64_t f0 = fixed, f1 = f0 + fixedStep;
+            __m128 a, b, t;
+            if constexpr (ClipChannels == 2) {
+                // Two frames ahead, on their own so that both halves can be in flight at once.
+                const uint64_t f2 = f1 + fixedStep, f3 = f2 + fixedStep;
+                const float* p2 = data + (f2 >> 32) * 2;
+                const float* p3 = data + (f3 >> 32) * 2;
+                const __m128 a2 = pair(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p2)), p3);
+                const __m128 b2 = pair(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p2 + 2)), p3 + 2);
+                const __m128 t2 = _mm_mul_ps(
+                    _mm_cvtepi32_ps(_mm_setr_epi32(fraction(f2), fraction(f2), fraction(f3), fraction(f3))), scale);
+                const __m128 v2 = _mm_mul_ps(g, _mm_add_ps(a2, _mm_mul_ps(_mm_sub_ps(b2, a2), t2)));
+                _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), v2));
+            }
+            if constexpr (ClipChannels == 1) {
+                const uint64_t f2 = f1 + fixedStep, f3 = f2 + fixedStep;
+                const __m128 x = pair(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(data + (f0 >> 32))),
+                    data + (f1 >> 32));
+                const __m128 y = pair(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(data + (f2 >> 32))),
+                    data + (f3 >> 32));
+                a = _mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0));
+                b = _mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1));
+                t = _mm_mul_ps(
+                    _mm_cvtepi32_ps(_mm_setr_epi32(fraction(f0), fraction(f1), fraction(f2), fraction(f3))), scale);
+            } else {
+                const float* p0 = data + (f0 >> 32) * 2;
+                const float* p1 = data + (f1 >> 32) * 2;
+                a = pair(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0)), p1);
+                b = pair(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p0 + 2)), p1 + 2);
+                t = _mm_mul_ps(
+                    _mm_cvtepi32_ps(_mm_setr_epi32(fraction(f0), fraction(f0), fraction(f1), fraction(f1))), scale);
+            }
+            const __m128 v = _mm_mul_ps(g, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)));
+            if constexpr (ClipChannels == 1) {
+                _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(v, v)));
+                _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(v, v)));
+            } else {
+                _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), v));
+            }
+        }
+    }
+#endif
+    for (; k < count; ++k, out += oc, fixed += fixedStep) {
         auto index = static_cast<size_t>(fixed >> 32);
-        float frac = static_cast<float>(static_cast<uint32_t>(fixed)) * (1.0f / 4294967296.0f);
+        // The fraction's top 24 bits: exact in a float.
+        float frac = static_cast<float>(static_cast<uint32_t>(fixed) >> 8) * kFraction;
         const float* a = data + index * static_cast<size_t>(cc);
         const float* b = a + cc;
         if constexpr (ClipChannels == 1 && OutChannels == 2) {

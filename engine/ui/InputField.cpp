@@ -245,16 +245,18 @@ void InputField::UpdateScroll()
     TextRasterizer* r = TextRasterizer::Current();
     if (!t)
         return;
-    std::string shown = DisplayText();
     const float width = t->HasObject() && t->Object().HasRect() ? UiGeometry::CanvasRectOf(t->Object()).width : 0;
     // Where the caret is in the shown text (a password shows one byte per character).
     const size_t at
         = contentType == ContentType::Password ? Utf8::Count(std::string_view(text_).substr(0, caret_)) : caret_;
     Window& w = window_;
-    if (shown == w.shown && at == w.caret && focused_ == w.focused && width == w.width && t->font == w.font
-        && t->fontSize == w.fontSize && r == w.rasterizer && t->text == w.drawn)
+    // Checked every frame: nothing is allocated unless something changed.
+    if (text_ == w.text && contentType == w.contentType && at == w.caret && focused_ == w.focused && width == w.width
+        && t->font == w.font && t->fontSize == w.fontSize && r == w.rasterizer && t->text == w.drawn)
         return;
-    w.shown = std::move(shown);
+    w.text = text_;
+    w.contentType = contentType;
+    w.shown = DisplayText();
     w.caret = at;
     w.focused = focused_;
     w.width = width;

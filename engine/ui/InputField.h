@@ -111,6 +111,8 @@ private:
     CaretMeasure caretMeasure_;
     // The part of the shown text that textComponent holds, and what it was worked out from.
     struct Window {
+        std::string text;
+        ContentType contentType = ContentType::Standard;
         std::string shown;
         size_t caret = std::string::npos;
         bool focused = false;

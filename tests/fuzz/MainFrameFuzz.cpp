@@ -11,6 +11,7 @@
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/TextRasterizer.h"
 #include "engine/services/DataFolder.h"
 #include "engine/services/DeviceInfo.h"
 #include "engine/services/DevicePlatform.h"

@@ -1,12 +1,15 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/TextRasterizer.h"
 #include "engine/ui/UIText.h"
 #include "tests/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +146,59 @@ TEST_F(LongTextTest, ATextMovedFarShowsTheLinesThatBelongThere)
         const uint8_t* rc = row(c, y);
         const uint8_t* ra = row(a, y + shift / 2);
         ASSERT_EQ(std::vector<uint8_t>(rc, rc + w * 4), std::vector<uint8_t>(ra, ra + w * 4)) << "row " << y;
+    }
+}
+
+// The backend's windows, against the whole picture: a window of a long unwrapped line (whose
+// one run is cut to what reaches the window) and of a block of many lines holds exactly the
+// pixels of the whole picture there.
+TEST_F(LongTextTest, AWindowOfATextHoldsThePixelsOfTheWholePicture)
+{
+    TextRasterizer& r = *TextRasterizer::Current();
+    struct Case {
+        std::string text;
+        float wrap;
+        Vec2 position, size;
+    };
+    std::string line;
+    while (line.size() < 300)
+        line += "Wavy text, kerned AV To ";
+    for (const Case& c : { Case { line, 0, { 2500, 0 }, { 700, 30 } }, Case { line, 0, { 0, 0 }, { 300, 60 } },
+             Case { line, 0, { 3000, 0 }, { 100000, 60 } }, Case { Lines(60), 500, { 40, 700 }, { 300, 400 } } }) {
+        SCOPED_TRACE(c.position.x);
+        TextRequest whole { c.text, "sans-serif", 30, c.wrap };
+        TextBitmap all = r.Render(whole);
+        ASSERT_GT(all.width, 0);
+        ASSERT_LT(all.width, 8192) << "the whole picture is not cut";
+        TextRequest windowed = whole;
+        windowed.windowPosition = c.position;
+        windowed.windowSize = c.size;
+        TextBitmap part = r.Render(windowed);
+        ASSERT_GT(part.width, 0);
+        EXPECT_LE(part.left, c.position.x);
+        EXPECT_LE(part.top, c.position.y);
+        EXPECT_GE(part.left + part.width, std::min<float>(c.position.x + c.size.x, all.width));
+        EXPECT_GE(part.top + part.height, std::min<float>(c.position.y + c.size.y, all.height));
+        EXPECT_LT(part.height, all.height / 2 + 200) << "only the lines that meet the window";
+        // A cut run is shaped from its cut on, so its glyphs may land a pixel off where the
+        // whole line rounds them; everything else is exact.
+        const int reach = c.position.x > 0 ? 1 : 0;
+        int differing = 0, inked = 0;
+        auto alpha = [&](int x, int y) {
+            x = std::clamp(x + part.left, 0, all.width - 1);
+            return all.rgba[(size_t(y + part.top) * all.width + x) * 4 + 3];
+        };
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) {
+                uint8_t a = part.rgba[(size_t(y) * part.width + x) * 4 + 3];
+                bool found = false;
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = std::abs(int(alpha(x + dx, y)) - int(a)) <= (reach ? 8 : 0);
+                differing += !found;
+                inked += a > 0;
+            }
+        EXPECT_EQ(differing, 0) << "of " << inked << " inked";
+        EXPECT_GT(inked, 100);
     }
 }
 

@@ -12,8 +12,8 @@
 
 #include <atomic>
 #include <numeric>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace norvash {

@@ -1,6 +1,6 @@
 #include "net/ValueMap.h"
-#include "net/InPacket.h"
 #include "net/EndOfDataError.h"
+#include "net/InPacket.h"
 #include "net/OutPacket.h"
 #include "net/PacketType.h"
 #include "net/ProtocolError.h"

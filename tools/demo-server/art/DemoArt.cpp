@@ -127,8 +127,7 @@ PngImage Lobby()
 }
 
 // A strip shaded from top to bottom with a darker edge line at the bottom: the progress bar
-// stretches it to any width without distorting anything, and the template's colour tints it,
-// so it is drawn in greys.
+// stretches it to any width without distorting anything, and shows it in its own colours.
 PngImage Bar(Rgba top, Rgba bottom)
 {
     PngImage img(8, 32);

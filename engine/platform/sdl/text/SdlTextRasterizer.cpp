@@ -48,6 +48,9 @@ private:
     int Width(std::string_view text, FontChain& chain);
     static int SizeOf(const Segment& segment);
     static SDL_Surface* RenderSegment(const Segment& segment);
+    // The part of a left-to-right run that reaches the pixels [left, right) of its own
+    // advance, in part with its offset, or the run itself when it is all needed.
+    static const Segment* VisiblePart(const Segment& segment, int left, int right, Segment& part, int& offset);
 
     FontLibrary fonts_;
     struct Laid {
@@ -217,6 +220,57 @@ SDL_Surface* SdlTextBackend::RenderSegment(const Segment& segment)
     return TTF_RenderUTF8_Blended(segment.font, segment.text.c_str(), SDL_Color { 255, 255, 255, 255 });
 }
 
+const SdlTextBackend::Segment* SdlTextBackend::VisiblePart(
+    const Segment& segment, int left, int right, Segment& part, int& offset)
+{
+    // Glyphs reach a little past their advance; the cut is well away from what is kept.
+    constexpr int kSlack = 64;
+    offset = 0;
+    if (segment.rightToLeft || (left <= kSlack && segment.width <= right + kSlack))
+        return &segment;
+    std::string_view text = segment.text;
+    auto boundary = [&](size_t i) {
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            ++i;
+        return i;
+    };
+    // Copies keep the run's font, direction and script.
+    Segment prefix = segment;
+    auto advance = [&](size_t i) {
+        prefix.text.assign(text.substr(0, i));
+        return SizeOf(prefix);
+    };
+    // The last character start whose advance stays kSlack short of left, and the first whose
+    // advance is kSlack past right: each a search over the widths of the prefixes.
+    auto firstPast = [&](int limit) {
+        size_t low = 0, high = text.size();
+        while (low < high) {
+            size_t mid = boundary(low + (high - low) / 2);
+            if (mid >= high)
+                break;
+            if (advance(mid) >= limit)
+                high = mid;
+            else
+                low = boundary(mid + 1);
+        }
+        return high;
+    };
+    size_t start = left > kSlack ? firstPast(left - kSlack) : 0;
+    size_t end = segment.width > right + kSlack ? firstPast(right + kSlack) : text.size();
+    // Back one character, so that the kept part starts before left - kSlack.
+    while (start > 0) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
+            break;
+    }
+    if (end <= start)
+        return &segment;
+    offset = start > 0 ? advance(start) : 0;
+    part = segment;
+    part.text.assign(text.substr(start, end - start));
+    return &part;
+}
+
 int SdlTextBackend::Width(std::string_view text, FontChain& chain)
 {
     std::vector<Segment> segments;
@@ -370,8 +424,8 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
         firstLine = static_cast<size_t>(top / lineSkip);
         endLine = std::max(firstLine, static_cast<size_t>((bottom + lineSkip - 1) / lineSkip));
         bitmap.left = within(std::floor(request.windowPosition.x), blockWidth);
-        right = std::max(bitmap.left,
-            within(std::ceil(double(request.windowPosition.x) + request.windowSize.x), blockWidth));
+        right = std::max(
+            bitmap.left, within(std::ceil(double(request.windowPosition.x) + request.windowSize.x), blockWidth));
     }
     bitmap.top = static_cast<int>(firstLine) * lineSkip;
     bitmap.width = right - bitmap.left;
@@ -391,9 +445,9 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
         int top = static_cast<int>(li - firstLine) * lineSkip;
         if (top >= bitmap.height)
             break;
-        int x = (request.justify == TextJustify::Left ? 0
-                    : request.justify == TextJustify::Right ? justifyWidth - line.width
-                                                            : (justifyWidth - line.width) / 2)
+        int x = (request.justify == TextJustify::Left           ? 0
+                        : request.justify == TextJustify::Right ? justifyWidth - line.width
+                                                                : (justifyWidth - line.width) / 2)
             - bitmap.left;
         for (const Segment& s : line.segments) {
             if (x >= bitmap.width)
@@ -402,7 +456,13 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
                 x += s.width;
                 continue;
             }
-            SDL_Surface* rendered = RenderSegment(s);
+            // A run that reaches far past the bitmap (a long line of an unwrapped text) is
+            // rasterized only in the characters that can reach it.
+            Segment part;
+            int at = x;
+            const Segment* shown = VisiblePart(s, -x, bitmap.width - x, part, at);
+            at += x;
+            SDL_Surface* rendered = RenderSegment(*shown);
             if (!rendered) {
                 x += s.width;
                 continue;
@@ -422,7 +482,7 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
                 const auto* row = reinterpret_cast<const uint32_t*>(
                     static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
                 for (int xx = 0; xx < surface->w; ++xx) {
-                    int tx = x + xx;
+                    int tx = at + xx;
                     if (tx < 0 || tx >= bitmap.width)
                         continue;
                     uint8_t a = static_cast<uint8_t>(row[xx] >> 24);

@@ -243,10 +243,13 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, bool software)
     Vec2 size = ScreenSize();
     target_ = { 0, 0, int64_t(size.x), int64_t(size.y) };
     bounds_ = target_;
+    latest_ = this;
 }
 
 SdlRenderDevice::~SdlRenderDevice()
 {
+    if (latest_ == this)
+        latest_ = nullptr;
     // Textures may outlive the device; their copies must not touch the renderer after this.
     for (Copy* c : copies_) {
         c->Release();

@@ -72,6 +72,8 @@ public:
     // it go at once.
     void SetCopyBudget(size_t bytes);
     SDL_Renderer* NativeRenderer() const { return renderer_; }
+    // The device made last and still alive (benchmarks reach the client's device through it).
+    static SdlRenderDevice* Latest() { return latest_; }
 
     struct Copy;
     // A rectangle of whole pixels, edges included on the left and top.
@@ -107,6 +109,7 @@ private:
     PixelBox target_;
     PixelBox bounds_;
     std::unordered_set<Copy*> copies_;
+    static inline SdlRenderDevice* latest_ = nullptr;
 };
 
 } // namespace norvash

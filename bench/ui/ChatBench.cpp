@@ -1,0 +1,158 @@
+// A chat kept in a scroll list, as the lobby keeps it: wrapped lines of text in a column under
+// a masked viewport, 1080 x 1920 at scale 1.5, scrolled to the newest line. For 40 and 5,000
+// lines: the heap in use and the resident memory once the list has been drawn, and the time of a
+// frame (drawn in full) beside the same frame with 40 lines. The memory per kept line is the
+// difference between the two lists over the 4,960 lines between them.
+#include "engine/platform/sdl/text/SdlTextRasterizer.h"
+#include "engine/platform/sdl/video/SdlPlatform.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
+#include "engine/ui/UiComponents.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <unistd.h>
+
+using namespace norvash;
+
+namespace {
+
+SdlPlatform& Platform()
+{
+    static std::unique_ptr<SdlPlatform> platform = [] {
+        PlatformOptions options;
+        options.headless = true;
+        options.screenSize = Vec2 { 1080, 1920 };
+        options.fixedStep = 1.0 / 30;
+        std::string error;
+        auto p = SdlPlatform::Create(options, error);
+        if (!p) {
+            std::fprintf(stderr, "error: %s\n", error.c_str());
+            std::exit(1);
+        }
+        RegisterUiComponents();
+        SdlTextRasterizer::Install();
+        return p;
+    }();
+    return *platform;
+}
+
+double HeapBytes()
+{
+    struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE));
+}
+
+SceneObject& Stretch(SceneObject& o, RectF fractions)
+{
+    Rect& r = o.GetRect();
+    r.anchorMin = { fractions.x, fractions.y };
+    r.anchorMax = { fractions.x + fractions.width, fractions.y + fractions.height };
+    r.sizeDelta = { 0, 0 };
+    return o;
+}
+
+void BuildChat(int lines)
+{
+    Scene::Clear();
+    SceneObject& root = Scene::CreateObject("Canvas");
+    auto& canvas = root.AddComponent<Canvas>();
+    canvas.scaleFactor = 1.5f;
+    canvas.SetScreenSize(Platform().ScreenSize());
+    SceneObject& view = Stretch(root.AddChild("Chat"), { 0.03f, 0.74f, 0.94f, 0.12f });
+    view.AddComponent<UIImage>().color = { 0.05f, 0.06f, 0.09f, 1 };
+    view.AddComponent<RectMask>();
+    SceneObject& content = view.AddChild("Content");
+    Rect& c = content.GetRect();
+    c.anchorMin = { 0, 1 };
+    c.anchorMax = { 1, 1 };
+    c.pivot = { 0, 1 };
+    c.sizeDelta = { 0, 0 };
+    auto& column = content.AddComponent<VerticalLayoutGroup>();
+    column.childForceExpandHeight = false;
+    column.spacing = 4;
+    content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    for (int i = 0; i < lines; ++i) {
+        auto& t = content.AddChild("Line").AddComponent<UIText>();
+        t.text = "Player" + std::to_string(i % 7) + ": anyone up for a round of dice? This is line "
+            + std::to_string(i);
+        t.fontSize = 20;
+        t.color = { 0.95f, 0.95f, 0.97f, 1 };
+    }
+    auto& scroll = view.AddComponent<ScrollView>();
+    scroll.content = Handle<SceneObject>(&content);
+    scroll.viewport = Handle<SceneObject>(&view);
+    canvas.RebuildLayout();
+    scroll.SetNormalizedPosition({ 0, 0 });
+}
+
+void Frame()
+{
+    SdlRenderDevice& device = Platform().Device();
+    device.Clear(Color::Black());
+    Renderer::Draw(device);
+    device.Flush();
+    device.EndFrame();
+}
+
+struct Memory {
+    double heap = 0;
+    double resident = 0;
+};
+std::map<int, Memory> memory;
+
+void BM_ChatFrame(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    Platform();
+    Scene::Clear();
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    BuildChat(lines);
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    memory[lines] = { HeapBytes(), ResidentBytes() };
+    state.counters["rasterized"] = double(UIText::RenderCount());
+    if (std::getenv("CHAT_DEBUG")) {
+        SceneObject* content = Scene::Find("Canvas")->Children()[0]->Children()[0].get();
+        int n = 0;
+        for (const auto& ch : content->Children()) {
+            if (n++ < 3 || n > int(content->Children().size()) - 2)
+                std::fprintf(stderr, "line %d rect %g %g %g %g\n", n, ch->GetRect().computed.x,
+                    ch->GetRect().computed.y, ch->GetRect().computed.width, ch->GetRect().computed.height);
+        }
+        std::fprintf(stderr, "content %g %g\n", content->GetRect().computed.y, content->GetRect().computed.height);
+    }
+    for (auto _ : state)
+        Frame();
+    state.counters["heap_mb"] = memory[lines].heap / 1e6;
+    state.counters["rss_mb"] = memory[lines].resident / 1e6;
+    if (memory.count(40) && lines != 40)
+        state.counters["kb_per_line"] = (memory[lines].heap - memory[40].heap) / double(lines - 40) / 1e3;
+    Scene::Clear();
+}
+BENCHMARK(BM_ChatFrame)->Arg(40)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
