@@ -14,8 +14,11 @@ protected:
     static void SetUpTestSuite()
     {
         files = new AudioFiles();
-        // One second of a known tone in each format, as the encoders write them.
-        ASSERT_TRUE(files->Run("sox -n -r 44100 -c 2 tone.ogg synth 1 sine 440"));
+        // One second of a known tone in each format, as the encoders write them. The Ogg file is
+        // made in sox's repeatable mode: its stream serial number is random otherwise, and the
+        // MP3 decoder's search for frames in those bytes (below) would answer differently from
+        // run to run.
+        ASSERT_TRUE(files->Run("sox -R -n -r 44100 -c 2 tone.ogg synth 1 sine 440"));
         ASSERT_TRUE(files->Run(
             "sox -n -r 22050 -c 1 -b 16 tone1k.wav synth 1 sine 1000 && lame --quiet -b 64 tone1k.wav tone.mp3"));
         ASSERT_TRUE(files->Run(
