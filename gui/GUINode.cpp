@@ -140,14 +140,14 @@ bool GUINode::OfferSetters(
 
 const std::vector<GUINode::KeySetters>& GUINode::SetterIndex()
 {
-    if (!setterIndexReady) {
-        setterIndexReady = true;
-        for (KeySetters& k : setterIndex)
+    if (!setters.ready) {
+        setters.ready = true;
+        for (KeySetters& k : setters.byKey)
             k.entries.clear();
         IndexObject(Object());
-        std::erase_if(setterIndex, [](const KeySetters& k) { return k.entries.empty(); });
+        std::erase_if(setters.byKey, [](const KeySetters& k) { return k.entries.empty(); });
     }
-    return setterIndex;
+    return setters.byKey;
 }
 
 void GUINode::IndexObject(SceneObject& object)
@@ -171,10 +171,10 @@ void GUINode::IndexObject(SceneObject& object)
 void GUINode::AddSetterEntry(std::string_view key, SetterEntry entry)
 {
     auto found
-        = std::find_if(setterIndex.begin(), setterIndex.end(), [&](const KeySetters& k) { return k.key == key; });
-    if (found == setterIndex.end()) {
-        setterIndex.push_back({ std::string(key), {} });
-        found = setterIndex.end() - 1;
+        = std::find_if(setters.byKey.begin(), setters.byKey.end(), [&](const KeySetters& k) { return k.key == key; });
+    if (found == setters.byKey.end()) {
+        setters.byKey.push_back({ std::string(key), {} });
+        found = setters.byKey.end() - 1;
     }
     found->entries.push_back(std::move(entry));
 }
@@ -186,9 +186,9 @@ void GUINode::SetterTreeChanged()
         GUINode* node = NodeOn(*o);
         if (!node)
             continue;
-        if (!node->setterIndexReady)
+        if (!node->setters.ready)
             return;
-        node->setterIndexReady = false;
+        node->setters.ready = false;
     }
 }
 

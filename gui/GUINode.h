@@ -106,8 +106,20 @@ private:
     // Marks this node and every node above it for a rebuild of their setter entries.
     void SetterTreeChanged();
 
-    std::vector<KeySetters> setterIndex;
-    bool setterIndexReady = false;
+    struct SetterIndexCache {
+        std::vector<KeySetters> byKey;
+        bool ready = false;
+        SetterIndexCache() = default;
+        // A copy of a node finds the setters of its own subtree.
+        SetterIndexCache(const SetterIndexCache&) { }
+        SetterIndexCache& operator=(const SetterIndexCache&)
+        {
+            byKey.clear();
+            ready = false;
+            return *this;
+        }
+    };
+    SetterIndexCache setters;
     bool SetProperty(const std::string& key, const Value& value);
     void Create(const std::string& key, int index, const ValueMap& map);
 };

@@ -239,11 +239,15 @@ void ValueMap::Read(InPacket& packet)
         const size_t last = entries.size() - 1;
         size_t at = last;
         if (index.empty()) {
-            for (size_t j = 0; j < last; ++j)
-                if (entries[j].key == entries[last].key) {
+            const std::string& key = entries[last].key;
+            for (size_t j = 0; j < last; ++j) {
+                // Lengths and first bytes tell most keys apart without a call to compare.
+                const std::string& other = entries[j].key;
+                if (other.size() == key.size() && (key.empty() || other[0] == key[0]) && other == key) {
                     at = j;
                     break;
                 }
+            }
         } else {
             at = FindPosition(entries[last].key);
         }

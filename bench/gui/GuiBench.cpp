@@ -108,8 +108,8 @@ void BM_SetXThroughThreeNodes(benchmark::State& state)
 }
 BENCHMARK(BM_SetXThroughThreeNodes);
 
-// A list of 100 texts: every key of a path offers the call to the setters of the whole subtree
-// below the node it reaches, so a message into a big list costs more than one into a small menu.
+// A list of 100 texts: a message into a big list, which should cost no more than one into a
+// small menu (the nodes keep their subtree's setters by key rather than searching it).
 void BM_SetXInAListOf100(benchmark::State& state)
 {
     Screen screen;

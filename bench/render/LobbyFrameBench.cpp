@@ -23,12 +23,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <functional>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sys/wait.h>
@@ -189,7 +189,10 @@ public:
     }
 
 private:
-    static bool LobbyShown() { return Scene::Find("Canvas") && lobbyFlag; }
+    static bool LobbyShown()
+    {
+        return Scene::Find("Canvas") && lobbyFlag;
+    }
     // A texture of the rectangle's size holding what a plain copy shows: the texture's texels
     // from its top left (repeated where the rectangle is larger), or the fill's colour.
     SDL_Texture* FloorTexture(SDL_Renderer* sdl, const Recorder::Rect& r)
@@ -212,8 +215,7 @@ private:
                 }
                 px[size_t(y) * r.at.w + x] = uint32_t(c[3]) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
             }
-        SDL_Texture* t
-            = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.at.w, r.at.h);
+        SDL_Texture* t = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, r.at.w, r.at.h);
         SDL_UpdateTexture(t, nullptr, px.data(), r.at.w * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         floors_[key] = t;
@@ -253,7 +255,10 @@ private:
         Input::InjectPointer(InputEvent::Kind::PointerDown, at_);
         return true;
     }
-    void Release() { Input::InjectPointer(InputEvent::Kind::PointerUp, at_); }
+    void Release()
+    {
+        Input::InjectPointer(InputEvent::Kind::PointerUp, at_);
+    }
 
     Figures& figures_;
     int step_ = 0;
@@ -309,8 +314,8 @@ Figures RunLobby()
     const char* argv0 = "norvash";
     const int status = ClientApp::Run(options, argv0);
     if (!figures.ok)
-        std::fprintf(stderr, "the client ended with %d before the lobby was measured (%d frames)\n", status,
-            figures.frames);
+        std::fprintf(
+            stderr, "the client ended with %d before the lobby was measured (%d frames)\n", status, figures.frames);
     FrameLoop::RemoveService(&measure);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);

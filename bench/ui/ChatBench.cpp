@@ -1,7 +1,8 @@
 // A chat kept in a scroll list, as the lobby keeps it: wrapped lines of text in a column under
 // a masked viewport, 1080 x 1920 at scale 1.5, scrolled to the newest line. For 40 and 5,000
 // lines: the heap in use and the resident memory once the list has been drawn, and the time of a
-// frame (drawn in full) beside the same frame with 40 lines. The memory per kept line is the
+// frame (drawn in full) beside the same frame with 40 lines. Lines are added four at a time,
+// each batch drawn, so every line has been seen. The memory per kept line is the
 // difference between the two lists over the 4,960 lines between them.
 #include "engine/platform/sdl/text/SdlTextRasterizer.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
@@ -72,6 +73,15 @@ SceneObject& Stretch(SceneObject& o, RectF fractions)
     return o;
 }
 
+void Frame()
+{
+    SdlRenderDevice& device = Platform().Device();
+    device.Clear(Color::Black());
+    Renderer::Draw(device);
+    device.Flush();
+    device.EndFrame();
+}
+
 void BuildChat(int lines)
 {
     Scene::Clear();
@@ -92,27 +102,23 @@ void BuildChat(int lines)
     column.childForceExpandHeight = false;
     column.spacing = 4;
     content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
-    for (int i = 0; i < lines; ++i) {
-        auto& t = content.AddChild("Line").AddComponent<UIText>();
-        t.text = "Player" + std::to_string(i % 7) + ": anyone up for a round of dice? This is line "
-            + std::to_string(i);
-        t.fontSize = 20;
-        t.color = { 0.95f, 0.95f, 0.97f, 1 };
-    }
     auto& scroll = view.AddComponent<ScrollView>();
     scroll.content = Handle<SceneObject>(&content);
     scroll.viewport = Handle<SceneObject>(&view);
-    canvas.RebuildLayout();
-    scroll.SetNormalizedPosition({ 0, 0 });
-}
-
-void Frame()
-{
-    SdlRenderDevice& device = Platform().Device();
-    device.Clear(Color::Black());
-    Renderer::Draw(device);
-    device.Flush();
-    device.EndFrame();
+    // Lines come a few at a time, and the list follows the newest, so that every line is on
+    // screen for a frame before it scrolls away, as in the lobby.
+    for (int i = 0; i < lines; ++i) {
+        auto& t = content.AddChild("Line").AddComponent<UIText>();
+        t.text
+            = "Player" + std::to_string(i % 7) + ": anyone up for a round of dice? This is line " + std::to_string(i);
+        t.fontSize = 20;
+        t.color = { 0.95f, 0.95f, 0.97f, 1 };
+        if (i % 4 == 3 || i == lines - 1) {
+            canvas.RebuildLayout();
+            scroll.SetNormalizedPosition({ 0, 0 });
+            Frame();
+        }
+    }
 }
 
 struct Memory {
@@ -133,16 +139,6 @@ void BM_ChatFrame(benchmark::State& state)
         Frame();
     memory[lines] = { HeapBytes(), ResidentBytes() };
     state.counters["rasterized"] = double(UIText::RenderCount());
-    if (std::getenv("CHAT_DEBUG")) {
-        SceneObject* content = Scene::Find("Canvas")->Children()[0]->Children()[0].get();
-        int n = 0;
-        for (const auto& ch : content->Children()) {
-            if (n++ < 3 || n > int(content->Children().size()) - 2)
-                std::fprintf(stderr, "line %d rect %g %g %g %g\n", n, ch->GetRect().computed.x,
-                    ch->GetRect().computed.y, ch->GetRect().computed.width, ch->GetRect().computed.height);
-        }
-        std::fprintf(stderr, "content %g %g\n", content->GetRect().computed.y, content->GetRect().computed.height);
-    }
     for (auto _ : state)
         Frame();
     state.counters["heap_mb"] = memory[lines].heap / 1e6;

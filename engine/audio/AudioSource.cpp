@@ -42,8 +42,7 @@ inline size_t FixedIndex(double pos, double step, size_t k)
 // next sample inside the clip. The layout is a template argument for the common cases so that
 // their loops have no branches; 0 means "as the arguments say".
 template <int ClipChannels, int OutChannels>
-void MixRun(
-    float* __restrict out, const float* __restrict data, double pos, double step, size_t count, float gain,
+void MixRun(float* __restrict out, const float* __restrict data, double pos, double step, size_t count, float gain,
     int clipChannels, int outChannels)
 {
     const int cc = ClipChannels ? ClipChannels : clipChannels;
@@ -77,9 +76,7 @@ void MixRun(
     if constexpr ((ClipChannels == 1 || ClipChannels == 2) && OutChannels == 2) {
         const __m128 g = _mm_set1_ps(gain);
         const __m128 scale = _mm_set1_ps(kFraction);
-        auto pair = [](__m128 low, const float* p) {
-            return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(p));
-        };
+        auto pair = [](__m128 low, const float* p) { return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(p)); };
         auto fraction = [](uint64_t f) { return static_cast<int>(static_cast<uint32_t>(f) >> 8); };
         constexpr size_t kFrames = 4;
         for (; k + kFrames <= count; k += kFrames, out += 2 * kFrames, fixed += kFrames * fixedStep) {

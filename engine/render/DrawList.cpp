@@ -33,10 +33,7 @@ bool Same(const DrawList::Command& a, const DrawList::Command& b)
 struct Box {
     double left, top, right, bottom;
     bool Empty() const { return !(right > left) || !(bottom > top); }
-    bool Inside(const Box& o) const
-    {
-        return left >= o.left && top >= o.top && right <= o.right && bottom <= o.bottom;
-    }
+    bool Inside(const Box& o) const { return left >= o.left && top >= o.top && right <= o.right && bottom <= o.bottom; }
     double Area() const { return (right - left) * (bottom - top); }
 };
 
@@ -147,8 +144,7 @@ void DrawList::Replay(RenderDevice& device) const
             ++hidden_;
             continue;
         }
-        const bool opaque = c.color.a >= 1
-            && (c.kind == Command::Kind::Fill || (c.texture && c.texture->Opaque()));
+        const bool opaque = c.color.a >= 1 && (c.kind == Command::Kind::Fill || (c.texture && c.texture->Opaque()));
         if (!opaque)
             continue;
         // What the draw surely covers: in to whole pixels and one more for rounding.

@@ -127,6 +127,7 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     TextJustify justify = JustifyOf(alignment);
     bool changed = !hasRendered_ || !Matches(rendered_, pixelSize, wrapWidth, justify);
     if (changed) {
+        Unhide();
         block_ = r->Measure({ text, font, pixelSize, wrapWidth, justify });
         rendered_ = { text, font, pixelSize, wrapWidth, justify };
         hasRendered_ = true;
@@ -142,8 +143,11 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     float x = std::round(pixels.x + (pixels.width - block_.x) * f.x);
     float y = std::round(pixels.y + (pixels.height - block_.y) * f.y);
     RectF seen = Intersect(painter.Visible(), { x, y, block_.x, block_.y });
-    if (!(seen.width > 0) || !(seen.height > 0))
+    if (!(seen.width > 0) || !(seen.height > 0)) {
+        Hide();
         return;
+    }
+    Unhide();
     RectF wanted { seen.x - x, y + block_.y - seen.y - seen.height, seen.width, seen.height };
 
     // A block that fits a few screens is rasterized whole, so that scrolling it costs nothing;
@@ -185,6 +189,49 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     float h = static_cast<float>(texture_->Height());
     painter.DrawTexture(*texture_, { 0, 0, w, h }, { x + bitmapOrigin_.x, y + block_.y - bitmapOrigin_.y - h, w, h },
         Color { 1, 1, 1, color.a });
+}
+
+UIText::~UIText()
+{
+    Unhide();
+}
+
+void UIText::Hide()
+{
+    if (hidden_.listed || !texture_)
+        return;
+    hiddenOrder_.push_front(this);
+    hidden_.listed = true;
+    hidden_.at = hiddenOrder_.begin();
+    hidden_.bytes = size_t(texture_->Width()) * size_t(texture_->Height()) * 4;
+    hiddenBytes_ += hidden_.bytes;
+    TrimHidden(hiddenBudget_);
+}
+
+void UIText::Unhide()
+{
+    if (!hidden_.listed)
+        return;
+    hiddenOrder_.erase(hidden_.at);
+    hidden_.listed = false;
+    hiddenBytes_ -= hidden_.bytes;
+}
+
+void UIText::TrimHidden(size_t bytes)
+{
+    while (hiddenBytes_ > bytes && !hiddenOrder_.empty()) {
+        UIText* oldest = hiddenOrder_.back();
+        oldest->Unhide();
+        // The device copy goes with the texture.
+        oldest->texture_ = nullptr;
+        oldest->hasWindow_ = false;
+    }
+}
+
+void UIText::SetHiddenBudget(size_t bytes)
+{
+    hiddenBudget_ = bytes;
+    TrimHidden(hiddenBudget_);
 }
 
 } // namespace norvash

@@ -6,6 +6,7 @@
 #include "engine/ui/TextRasterizer.h"
 #include "engine/ui/UiTypes.h"
 
+#include <list>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,19 @@ public:
     // Rasterizations since start-up: a frame of unchanged texts adds none.
     static long RenderCount() { return renders_; }
 
+    // A text that was drawn and is now out of sight (scrolled out of its view, clipped, off
+    // the screen) keeps its pixels only while the texts out of sight together keep at most
+    // this many bytes, the ones out of sight longest giving theirs back first; a text given
+    // back is rasterized again when it is next seen. So a long chat holds the pixels of the
+    // lines on screen and of a few screens more, however many lines it keeps.
+    static void SetHiddenBudget(size_t bytes);
+    static size_t HiddenBudget() { return hiddenBudget_; }
+    static size_t HiddenBytes() { return hiddenBytes_; }
+
+    UIText() = default;
+    UIText(const UIText& other) = default;
+    ~UIText() override;
+
 private:
     struct Key {
         std::string text;
@@ -69,6 +83,23 @@ private:
     // The glyphs in the colour tinted_, for the part window_ of the block (pixels from its top
     // left); the texture starts at bitmapOrigin_.
     std::shared_ptr<Texture> texture_;
+    // Out of sight with its pixels: listed in hiddenOrder_ (a copy of the text is not).
+    struct Listing {
+        bool listed = false;
+        size_t bytes = 0;
+        std::list<UIText*>::iterator at;
+        Listing() = default;
+        Listing(const Listing&) { }
+        Listing& operator=(const Listing&) { return *this; }
+    };
+    Listing hidden_;
+    void Hide();
+    void Unhide();
+    static void TrimHidden(size_t bytes);
+    // Most recently hidden first.
+    static inline std::list<UIText*> hiddenOrder_;
+    static inline size_t hiddenBytes_ = 0;
+    static inline size_t hiddenBudget_ = size_t(16) << 20;
     Color tinted_;
     RectF window_;
     bool hasWindow_ = false;

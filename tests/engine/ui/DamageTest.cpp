@@ -6,6 +6,7 @@
 #include "engine/render/Projection.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollView.h"
@@ -173,10 +174,22 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
         Color clear = Color::Black();
     };
     const Case cases[] = {
-        { "image colour", [&] { panel->color = { 0.8f, 0.3f, 0.2f, 0.6f }; } },
-        { "image moved", [&] { panel->Object().GetRect().anchoredPosition = { 24, 22 }; } },
-        { "image resized", [&] { panel->Object().GetRect().sizeDelta = { 150, 100 }; } },
-        { "picture tint", [&] { picture->color = { 0.5f, 1, 0.5f, 1 }; } },
+        { "image colour",
+            [&] {
+                panel->color = { 0.8f, 0.3f, 0.2f, 0.6f };
+            } },
+        { "image moved",
+            [&] {
+                panel->Object().GetRect().anchoredPosition = { 24, 22 };
+            } },
+        { "image resized",
+            [&] {
+                panel->Object().GetRect().sizeDelta = { 150, 100 };
+            } },
+        { "picture tint",
+            [&] {
+                picture->color = { 0.5f, 1, 0.5f, 1 };
+            } },
         { "picture tint's alpha", [&] { picture->color.a = 0.5f; } },
         { "picture replaced", [&] { picture->sprite = Sprite::Whole(Checker(16, 255, 250), 1); } },
         { "picture keeps its aspect", [&] { picture->preserveAspect = true; } },
@@ -184,28 +197,45 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
         { "bar filled", [&] { bar->SetFillAmount(0.8f); } },
         { "bar from the right", [&] { bar->fillOrigin = UIImage::FillOrigin::Right; } },
         { "text changed", [&] { label->text = "Hello again"; } },
-        { "text colour", [&] { label->color = { 0.2f, 1, 0.4f, 1 }; } },
+        { "text colour",
+            [&] {
+                label->color = { 0.2f, 1, 0.4f, 1 };
+            } },
         { "text size", [&] { label->fontSize = 20; } },
         { "text alignment", [&] { label->alignment = TextAnchor::MiddleRight; } },
         { "field typed", [&] { field->SetText("typed more"); } },
-        { "view scrolled", [&] { scroll->SetNormalizedPosition({ 0, 0.3f }); } },
+        { "view scrolled",
+            [&] {
+                scroll->SetNormalizedPosition({ 0, 0.3f });
+            } },
         { "mask off", [&] { mask->enabled = false; } },
         { "object hidden", [&] { label->Object().SetActive(false); } },
         { "graphic disabled", [&] { panel->enabled = false; } },
         { "object destroyed", [&] { picture->Object().Destroy(); } },
         { "object added",
-            [&] { Box(*root, "New", { 100, 250, 40, 30 }).AddComponent<UIImage>().color = { 1, 0, 1, 1 }; } },
+            [&] {
+                Box(*root, "New", { 100, 250, 40, 30 }).AddComponent<UIImage>().color = { 1, 0, 1, 1 };
+            } },
         { "cover gone", [&] { cover->enabled = false; } },
         { "canvas scale", [&] { canvas->scaleFactor = 1.25f; } },
         { "canvases swapped", [&] { overlay->sortOrder = -1; } },
         { "sprite moved", [&] { hero->Object().transform.localPosition.x = 3; } },
-        { "sprite tint", [&] { hero->color = { 1, 0.3f, 0.3f, 1 }; } },
+        { "sprite tint",
+            [&] {
+                hero->color = { 1, 0.3f, 0.3f, 1 };
+            } },
         { "sprite mirrored", [&] { hero->flipX = true; } },
         { "sprite order", [&] { hero->sortingOrder = -2; } },
         { "sprite filter", [&] { hero->sprite.texture->SetFilter(FilterMode::Point); } },
-        { "ground size", [&] { ground->size = { 8, 4 }; } },
+        { "ground size",
+            [&] {
+                ground->size = { 8, 4 };
+            } },
         { "camera moved", [&] { camera->Object().transform.localPosition.y = 1.5f; } },
-        { "colour under the world", [&] { platform->SetClearColor({ 0.1f, 0.1f, 0.3f, 1 }); },
+        { "colour under the world",
+            [&] {
+                platform->SetClearColor({ 0.1f, 0.1f, 0.3f, 1 });
+            },
             Color { 0.1f, 0.1f, 0.3f, 1 } },
     };
     for (const Case& c : cases) {
@@ -258,6 +288,54 @@ TEST_F(DamageTest, WhatAnOpaqueDrawCoversIsLeftOutAndScreenshotsAreWrittenOnASti
     EXPECT_TRUE(std::filesystem::exists(folder / "b.png"));
     EXPECT_EQ(std::filesystem::file_size(folder / "a.png"), std::filesystem::file_size(folder / "b.png"));
     std::filesystem::remove_all(folder);
+}
+
+// A chat of thousands of lines, each seen as it arrives: the lines scrolled away give their
+// pixels back past the budget for texts out of sight, and a line scrolled back into view is
+// rasterized again and drawn as a full redraw draws it.
+TEST_F(DamageTest, ALongChatKeepsThePixelsOfWhatIsSeenAndAFewMore)
+{
+    const size_t budget = UIText::HiddenBudget();
+    UIText::SetHiddenBudget(64 << 10);
+    SceneObject& view = Box(*root, "Chat", { 20, 20, 300, 120 });
+    view.AddComponent<RectMask>();
+    SceneObject& content = view.AddChild("Content");
+    Rect& c = content.GetRect();
+    c.anchorMin = { 0, 1 };
+    c.anchorMax = { 1, 1 };
+    c.pivot = { 0, 1 };
+    c.sizeDelta = { 0, 0 };
+    content.AddComponent<VerticalLayoutGroup>().childForceExpandHeight = false;
+    content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+    auto& scroll = view.AddComponent<ScrollView>();
+    scroll.content = Handle<SceneObject>(&content);
+    scroll.viewport = Handle<SceneObject>(&view);
+    constexpr int kLines = 3000;
+    for (int i = 0; i < kLines; ++i) {
+        auto& t = content.AddChild("Line").AddComponent<UIText>();
+        t.text = "Player" + std::to_string(i % 5) + ": line " + std::to_string(i);
+        t.fontSize = 14;
+        if (i % 4 == 3) {
+            scroll.SetNormalizedPosition({ 0, 0 });
+            RunFrames(1);
+        }
+    }
+    RunFrames(2);
+    EXPECT_GE(UIText::RenderCount(), kLines) << "every line was seen once";
+    EXPECT_LE(UIText::HiddenBytes(), size_t(64) << 10);
+    // The device copies are of the texts still held: far below one per line.
+    EXPECT_LT(platform->Device().CopyBytes(), size_t(2) << 20);
+    EXPECT_TRUE(platform->ReadPixels() == FullRedraw());
+
+    const long renders = UIText::RenderCount();
+    scroll.SetNormalizedPosition({ 0, 1 });
+    RunFrames(2);
+    EXPECT_GT(UIText::RenderCount(), renders) << "the first lines were given back and rasterized again";
+    EXPECT_TRUE(platform->ReadPixels() == FullRedraw());
+    const long again = UIText::RenderCount();
+    RunFrames(3);
+    EXPECT_EQ(UIText::RenderCount(), again) << "lines in sight are kept";
+    UIText::SetHiddenBudget(budget);
 }
 
 } // namespace
