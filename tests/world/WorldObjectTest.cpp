@@ -50,14 +50,14 @@ TEST_F(WorldObjectTest, ObjectsAreAddedNamedAndRemovedByTheirUnsignedId)
     EXPECT_EQ(WorldObject::objects.size(), 1u);
 
     SetObject(4294967295u, { { "text", "Ann" } });
-    SceneObject* label = o->panel.Get();
-    ASSERT_NE(label, nullptr);
+    Handle<SceneObject> label = o->panel;
+    ASSERT_TRUE(label);
     SetObject(4294967295u, {});
     EXPECT_TRUE(Logged("Remove object 4294967295"));
     EXPECT_EQ(Obj(4294967295u), nullptr);
     RunFrames(1);
     EXPECT_EQ(Scene::Find("obj4294967295"), nullptr);
-    EXPECT_EQ(o->panel.Get(), nullptr) << "the label leaves the screen with its object";
+    EXPECT_FALSE(label) << "the label leaves the screen with its object";
 
     SetObject(4294967295u, { { "y", 1.0f } });
     WorldObject* again = Obj(4294967295u);
