@@ -100,12 +100,13 @@ std::optional<uint32_t> ObjectId(const Word& word)
     return value;
 }
 
-struct CommandSpec {
+// A command's name in a script and what it does.
+struct CommandName {
     std::string_view name;
     Kind kind;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandName kCommands[] = {
     { "wait", Kind::Wait },
     { "wait-object", Kind::WaitObject },
     { "click", Kind::Click },
@@ -338,14 +339,14 @@ std::optional<ServerScript> ServerScript::Parse(std::string_view text, std::stri
         command.line = number;
         size_t start = words[0].start;
         command.source = std::string(line.substr(start, end - start));
-        const CommandSpec* spec = nullptr;
+        const CommandName* known = nullptr;
         if (!words[0].quoted)
-            for (const auto& s : kCommands)
-                if (s.name == words[0].text)
-                    spec = &s;
-        if (!spec)
+            for (const auto& c : kCommands)
+                if (c.name == words[0].text)
+                    known = &c;
+        if (!known)
             return fail("unknown command '" + words[0].text + "'");
-        command.kind = spec->kind;
+        command.kind = known->kind;
         if (!LineParser(line, end, words, command).Parse(problem))
             return fail(problem);
         script.commands_.push_back(std::move(command));
