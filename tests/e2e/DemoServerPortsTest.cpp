@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A port that another server holds is refused, the asset port as the game port: no second
-// server shares it and splits the requests between the two.
+// A port that another server holds is refused, the asset port and the second room's port as
+// the game port: no second server shares it and splits the requests between the two.
 TEST(DemoServerPortsTest, APortInUseIsRefused)
 {
     fs::path folder = TestFolder("ports");
@@ -33,6 +33,8 @@ TEST(DemoServerPortsTest, APortInUseIsRefused)
                  "cannot listen for assets on 127.0.0.1:" + std::to_string(first.HttpPort()) },
              Case { { "--port", std::to_string(first.Port()), "--http-port", "0" },
                  "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) },
+             Case { { "--port", "0", "--http-port", "0", "--room-port", std::to_string(first.RoomPort()) },
+                 "the second room: cannot listen on 127.0.0.1:" + std::to_string(first.RoomPort()) },
          }) {
         SCOPED_TRACE(c.says);
         std::vector<std::string> args { DemoServerProcess::Binary().string() };

@@ -20,17 +20,19 @@ DemoServerProcess::DemoServerProcess(const fs::path& folder)
         std::vector<std::string> { Binary().string(), "--port", "0", "--http-port", "0", "--log", log.string() }, out,
         folder / "server.err");
     bool ready = test::WaitForText(
-        out, [](const std::string& text) { return text.find("Asset server on") != std::string::npos; },
+        out, [](const std::string& text) { return text.find("Second room on") != std::string::npos; },
         std::chrono::seconds(10));
     if (!ready)
         throw std::runtime_error("the demo server did not start: " + test::ReadText(folder / "server.err"));
     std::smatch m;
     std::string text = test::ReadText(out);
     if (!std::regex_search(text, m,
-            std::regex(R"(Game server on 127\.0\.0\.1:(\d+)\nAsset server on http://127\.0\.0\.1:(\d+)/norvash/)")))
+            std::regex(R"(Game server on 127\.0\.0\.1:(\d+)\nAsset server on http://127\.0\.0\.1:(\d+)/norvash/.*\n)"
+                       R"(Second room on 127\.0\.0\.1:(\d+))")))
         throw std::runtime_error("the demo server said: " + text);
     port = static_cast<uint16_t>(std::stoi(m[1]));
     httpPort = static_cast<uint16_t>(std::stoi(m[2]));
+    roomPort = static_cast<uint16_t>(std::stoi(m[3]));
 }
 
 std::string DemoServerProcess::AssetsUrl() const

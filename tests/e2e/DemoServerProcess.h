@@ -20,6 +20,8 @@ public:
 
     uint16_t Port() const { return port; }
     uint16_t HttpPort() const { return httpPort; }
+    // The game port of the second room.
+    uint16_t RoomPort() const { return roomPort; }
     std::string AssetsUrl() const;
     std::vector<std::string> LogLines() const { return test::ReadLines(log); }
     // The reports the server received, as "PATH VALUE" without the client number.
@@ -31,6 +33,7 @@ private:
     std::unique_ptr<test::ChildProcess> process;
     uint16_t port = 0;
     uint16_t httpPort = 0;
+    uint16_t roomPort = 0;
 };
 
 } // namespace norvash::e2e

@@ -43,6 +43,8 @@ const char* AssetServer::ContentType(std::string_view name)
         return "audio/ogg";
     if (name.ends_with(".mp3"))
         return "audio/mpeg";
+    if (name.ends_with(".html"))
+        return "text/html; charset=utf-8";
     return "application/octet-stream";
 }
 

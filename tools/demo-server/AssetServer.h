@@ -15,7 +15,7 @@ class Server;
 namespace norvash::demo {
 
 // The demo's asset server: plain HTTP on its own thread, answering GET /norvash/NAME with the
-// file NAME of one folder (pictures, sprite sheets, sounds), 404 for a name that is not there
+// file NAME of one folder (pictures, sprite sheets, sounds, the help page), 404 for a name that is not there
 // and 400 for a name that could reach outside the folder. Each request is logged as "Asset",
 // the status and the name.
 class AssetServer {

@@ -7,6 +7,7 @@
 #include "tools/demo-server/ServerPackets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -110,11 +111,14 @@ ValueMap Node(const char* type, const LobbyBox& box, ValueMap keys = {})
 
 } // namespace
 
-DemoSession::DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby, World& world)
+DemoSession::DemoSession(
+    uint32_t id, BaseConnection& link, Lobby& lobby, World& world, Room room, std::string serverHost)
     : id(id)
     , link(link)
     , lobby(lobby)
     , world(world)
+    , room(room)
+    , serverHost(std::move(serverHost))
 { }
 
 DemoSession::~DemoSession()
@@ -188,6 +192,18 @@ void DemoSession::OnInit(InPacket& packet)
     }
     if (screen == Screen::Lobby)
         LeaveLobby();
+    // A player who comes from the other room: straight into the lobby, under the same name.
+    if (const auto* from = init.Get("name").TryAs<std::string>(); from && !CleanText(std::string(*from), 24).empty()) {
+        name = CleanText(std::string(*from), 24);
+        if (const auto* face = init.Get("avatar").TryAs<std::string>(); face
+            && std::find(std::begin(avatarKeys), std::end(avatarKeys), std::string_view(*face)) != std::end(avatarKeys))
+            avatar = std::string(*face);
+        link.Send(ServerPackets::Pref("name", Value()));
+        link.Send(ServerPackets::Pref("avatar", Value()));
+        ServerLog::Info("Arrive " + std::to_string(id) + " " + name + " room " + std::to_string(room.number));
+        EnterLobby();
+        return;
+    }
     ShowLogin();
 }
 
@@ -306,7 +322,7 @@ void DemoSession::OnReport(const std::string& path, const Value& value)
         // Ready for the next line: empty, and still taking the keyboard.
         link.Send(ServerPackets::Gui("lobby.say.text", ""));
         link.Send(ServerPackets::Gui("lobby.say.focus", 1));
-        lobby.Say(name + ": " + said);
+        lobby.Say(name + ": " + said, id);
     } else if (path == "lobby.bet.text") {
         auto v = ParseInt(CleanText(value.ToString(), 12));
         if (v && *v >= 1 && *v <= 100) {
@@ -355,6 +371,12 @@ void DemoSession::OnReport(const std::string& path, const Value& value)
         world.UpdateCamera(*this);
     } else if (path == "settings.back" || path == "settings.close") {
         CloseSettings();
+    } else if (path == "settings.more.help.ok") {
+        OpenHelp();
+    } else if (path == "settings.more.room.ok") {
+        GoToOtherRoom();
+    } else if (path == "settings.more.reload.ok") {
+        Reload();
     }
 }
 
@@ -394,11 +416,57 @@ void DemoSession::TryPlay()
         return;
     }
     link.Send(ServerPackets::Destroy("login"));
+    EnterLobby();
+}
+
+void DemoSession::EnterLobby()
+{
     screen = Screen::Lobby;
     ShowLobby();
     lobby.Join(*this);
     world.Join(*this);
     lobby.Say(name + " joined.");
+    if (room.number != 1)
+        ShowStatus(T(Text::SecondRoomHint));
+}
+
+void DemoSession::OpenHelp()
+{
+    if (room.assetPort == 0)
+        return;
+    std::string url = "http://" + serverHost + ":" + std::to_string(room.assetPort) + "/norvash/help.html";
+    link.Send(ServerPackets::Url(url));
+    ServerLog::Info("Help " + std::to_string(id) + " " + url);
+}
+
+// The client starts again on the other room's port, with a new init message that brings the
+// name and the avatar stored here; this room's chat says where the player went.
+void DemoSession::GoToOtherRoom()
+{
+    if (room.otherRoomPort == 0)
+        return;
+    link.Send(ServerPackets::Pref("name", name));
+    link.Send(ServerPackets::Pref("avatar", avatar));
+    link.Send(ServerPackets::Reconnect(serverHost, room.otherRoomPort));
+    ServerLog::Info("Reconnect " + std::to_string(id) + " " + serverHost + ":" + std::to_string(room.otherRoomPort));
+    settingsOpen = cardOpen = emotesOpen = false;
+    world.Leave(*this, false);
+    lobby.Leave(*this);
+    lobby.Say(name + (room.number == 1 ? " went to room 2." : " went back to the lobby."));
+    // Whatever the client still reports before it goes is for a screen that is gone.
+    screen = Screen::Connecting;
+}
+
+// Every asset is fetched again the next time a message names it: the lobby and the world are
+// sent once more, so that what shows comes anew from the asset server (a picture redrawn
+// while the demo runs, say).
+void DemoSession::Reload()
+{
+    link.Send(ServerPackets::ClearCache(""));
+    CloseSettings();
+    ShowLobby();
+    world.ShowAgain(*this);
+    ServerLog::Info("Reload " + std::to_string(id));
 }
 
 // The lobby needs 540 x 900 canvas units; a larger scale on a smaller screen would push its
@@ -455,7 +523,7 @@ void DemoSession::ShowLobby()
     // The new chat list is empty: show it what the lobby remembers.
     shownLines.clear();
     for (const auto& chatLine : lobby.History())
-        ShowChatLine(chatLine, ChatLinePacket(chatLine));
+        AddChatLine(chatLine, ChatLinePacket(chatLine));
     ShowRound(lobby.RoundPercent(), lobby.SecondsLeft());
 }
 
@@ -468,17 +536,22 @@ float DemoSession::CameraLift() const
     return (feet - screen / 2) / (16.0f * static_cast<float>(cameraZoom));
 }
 
-// "Lobby: Ann · 100", without the word "Lobby" when that does not fit the band, and with the
-// name cut short when even that does not.
+// "Lobby: Ann · 100" ("Room 2: Ann · 100" in the second room, or "Room 2: Ann"), without the
+// room's name when that does not fit the band, and with the name cut short when even that does
+// not.
 void DemoSession::ShowTitle()
 {
-    const float room = Layout().title.width;
+    const float space = Layout().title.width;
     const std::string tail = " · " + std::to_string(score);
-    std::string title = T(Text::LobbyTitle) + ": " + name + tail;
-    if (TextWidth(title) > room)
+    const std::string where = T(room.number == 1 ? Text::LobbyTitle : Text::SecondRoom) + ": " + name;
+    std::string title = where + tail;
+    // The second room keeps its name before the score, which the avatar's label shows too.
+    if (TextWidth(title) > space && room.number != 1)
+        title = where;
+    if (TextWidth(title) > space)
         title = name + tail;
-    if (TextWidth(title) > room) {
-        size_t keep = static_cast<size_t>(std::max((room - TextWidth(tail)) / TextWidth("x") - 1, 1.0f));
+    if (TextWidth(title) > space) {
+        size_t keep = static_cast<size_t>(std::max((space - TextWidth(tail)) / TextWidth("x") - 1, 1.0f));
         title = CodePoints(name, keep) + "…" + tail;
     }
     link.Send(ServerPackets::Gui("lobby.title.text", title));
@@ -498,6 +571,32 @@ void DemoSession::ShowChatLine(const Lobby::ChatLine& line, const OutPacket& cre
 {
     if (screen != Screen::Lobby)
         return;
+    AddChatLine(line, created);
+    if (MentionsMe(line))
+        link.Send(ServerPackets::Notification(T(Text::Mentioned), line.text, 0));
+}
+
+bool DemoSession::MentionsMe(const Lobby::ChatLine& line) const
+{
+    if (line.from == 0 || line.from == id || name.empty())
+        return false;
+    auto isWordByte = [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return std::isalnum(b) || b >= 0x80 || c == '_' || c == '-';
+    };
+    // The speaker's name and ": " come first; only what was said counts.
+    const size_t said = line.text.find(": ");
+    for (size_t at = line.text.find(name, said == std::string::npos ? 0 : said + 2); at != std::string::npos;
+         at = line.text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !isWordByte(line.text[at - 1])) && (end == line.text.size() || !isWordByte(line.text[end])))
+            return true;
+    }
+    return false;
+}
+
+void DemoSession::AddChatLine(const Lobby::ChatLine& line, const OutPacket& created)
+{
     link.Send(created);
     shownLines.push_back(line.seq);
     while (shownLines.size() > Lobby::historyLines) {
@@ -551,6 +650,7 @@ void DemoSession::ShowSettings()
                     ValueMap {
                         { "100", T(Text::SoundsOn) }, { "30", T(Text::SoundsQuiet) }, { "0", T(Text::SoundsOff) } } },
                 { "sel", std::to_string(sounds) } } },
+        { "more", More() },
         // The long text scrolls in a panel that ends above the screen's bottom edge.
         { "about",
             ValueMap { { "type", "Fit" }, { "height", static_cast<int32_t>(std::max(AboutRoom(), 200.0f)) },
@@ -559,14 +659,28 @@ void DemoSession::ShowSettings()
     link.Send(ServerPackets::Gui("settings", menu));
 }
 
-// The height left to the settings menu's text under its header and drop-downs (the menu's
-// paddings of 24 and 32 units, a 104-unit header and two 140-unit drop-downs, 24 apart), down
-// to the margin above the screen's bottom edge.
+ValueMap DemoSession::More() const
+{
+    // As tall as the lobby's own buttons, so that the text below keeps its room on a short
+    // screen; the row shares its width out among the buttons it holds.
+    ValueMap row { { "type", "Row" }, { "height", Layout().field } };
+    if (room.assetPort != 0)
+        row.Put("help", ValueMap { { "type", "Button" }, { "text", T(Text::Help) } });
+    if (room.otherRoomPort != 0)
+        row.Put("room",
+            ValueMap { { "type", "Button" }, { "text", T(room.number == 1 ? Text::SecondRoom : Text::LobbyTitle) } });
+    row.Put("reload", ValueMap { { "type", "Button" }, { "text", T(Text::Reload) } });
+    return row;
+}
+
+// The height left to the settings menu's text under its header, drop-downs and buttons (the
+// menu's paddings of 24 and 32 units, a 104-unit header, two 140-unit drop-downs and the row of
+// buttons, 24 apart), down to the margin above the screen's bottom edge.
 float DemoSession::AboutRoom() const
 {
     const LobbyLayout L = Layout();
     const float top = L.OpenTop() + L.gap;
-    return Height() - L.margin - top - (24 + 104 + 24 + 140 + 24 + 140 + 24 + 32);
+    return Height() - L.margin - top - (24 + 104 + 24 + 140 + 24 + 140 + 24 + L.field + 24 + 32);
 }
 
 void DemoSession::CloseSettings()

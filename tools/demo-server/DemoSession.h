@@ -7,6 +7,7 @@
 #include "tools/demo-server/DemoTexts.h"
 #include "tools/demo-server/Lobby.h"
 #include "tools/demo-server/LobbyLayout.h"
+#include "tools/demo-server/Room.h"
 #include "tools/demo-server/World.h"
 
 #include <cstdint>
@@ -33,9 +34,18 @@ namespace norvash::demo {
 //             list, a bet number beside the round's progress bar, a chat input beside the "Mic"
 //             button (hold to record), and the buttons "Settings", "Wave" (hold) and "Leave".
 //   settings  a menu over the lobby: drop-downs for the "canvas" setting and for the world's
-//             sound volume (objectVolume, kept in the client's "sounds" setting).
+//             sound volume (objectVolume, kept in the client's "sounds" setting), and a row of
+//             buttons: "Help" opens the help page of the demo's asset server (url), the room
+//             button sends the player to the other room (reconnect), "Reload" fetches every
+//             picture and sheet again (clearCache) and shows them anew.
 //   card      a small menu about a player whose avatar was clicked.
 //   emotes    a menu of emotes for one's own avatar.
+//
+// The demo has two rooms, each a game server of its own (see Room). A player who goes to the
+// other room leaves a name and an avatar in the client's settings (pref), which the other
+// room finds in the init message that the client sends it after the reconnect: it lets the
+// player straight into its lobby and removes the two settings again. A chat line of another
+// player that names this player comes as a notification too, for a window in the background.
 //
 // The password is never stored or logged: only whether one was typed.
 class DemoSession {
@@ -45,7 +55,10 @@ public:
     // The avatars of the drop-down: option key and picture (a frame of the avatars sheet).
     static constexpr const char* avatarKeys[] = { "fox", "owl", "cat", "frog" };
 
-    DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby, World& world);
+    // serverHost is the address the client reached the server through: the other room and the
+    // help page are sent as addresses on it.
+    DemoSession(uint32_t id, BaseConnection& link, Lobby& lobby, World& world, Room room = {},
+        std::string serverHost = "127.0.0.1");
     ~DemoSession();
     DemoSession(const DemoSession&) = delete;
     DemoSession& operator=(const DemoSession&) = delete;
@@ -57,6 +70,7 @@ public:
     // Called by the lobby.
     // The message that creates a chat line, the same for every player: built once per line.
     static OutPacket ChatLinePacket(const Lobby::ChatLine& line);
+    // A line said now; a line that names this player comes as a notification too.
     void ShowChatLine(const Lobby::ChatLine& line, const OutPacket& created);
     void ShowRound(int32_t percent, int32_t secondsLeft);
     // Wins or loses the bet on the roll (4 or more wins); the text for the chat, or empty.
@@ -92,10 +106,19 @@ private:
 
     void ShowLogin();
     void TryPlay();
+    void EnterLobby();
+    void OpenHelp();
+    void GoToOtherRoom();
+    void Reload();
+    // Whether a chat line of another player names this one, as a word of its own.
+    bool MentionsMe(const Lobby::ChatLine& line) const;
+    void AddChatLine(const Lobby::ChatLine& line, const OutPacket& created);
     void ShowLobby();
     void ShowTitle();
     void ShowStatus(const std::string& text);
     void ShowSettings();
+    // The settings menu's row of buttons: help, the other room, reload.
+    ValueMap More() const;
     void CloseSettings();
     void LeaveLobby();
     void ShowCard(const DemoSession& about);
@@ -114,6 +137,8 @@ private:
     BaseConnection& link;
     Lobby& lobby;
     World& world;
+    Room room;
+    std::string serverHost;
     Screen screen = Screen::Connecting;
 
     int32_t lang = 0;

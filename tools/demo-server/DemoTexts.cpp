@@ -6,7 +6,7 @@ namespace norvash::demo {
 
 namespace {
 
-constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::Seconds) + 1;
+constexpr size_t kTexts = static_cast<size_t>(DemoTexts::Id::Mentioned) + 1;
 using Table = std::array<std::string, kTexts>;
 
 const std::array<Table, 3>& Tables()
@@ -43,6 +43,11 @@ const std::array<Table, 3>& Tables()
             "Quiet sounds",
             "No sounds",
             "s",
+            "Help",
+            "Reload",
+            "Room 2",
+            "Menu leads back.",
+            "You were mentioned",
         },
         {
             "Привет!",
@@ -75,6 +80,11 @@ const std::array<Table, 3>& Tables()
             "Тихие звуки",
             "Без звуков",
             "с",
+            "Справка",
+            "Обновить",
+            "Комната 2",
+            "Назад — в меню.",
+            "Вас упомянули",
         },
         {
             "Вітаємо!",
@@ -107,6 +117,11 @@ const std::array<Table, 3>& Tables()
             "Тихі звуки",
             "Без звуків",
             "с",
+            "Довідка",
+            "Оновити",
+            "Кімната 2",
+            "Назад — у меню.",
+            "Вас згадали",
         },
     } };
     return tables;

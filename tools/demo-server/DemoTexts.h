@@ -39,6 +39,11 @@ public:
         SoundsQuiet,
         SoundsOff,
         Seconds,
+        Help,
+        Reload,
+        SecondRoom,
+        SecondRoomHint,
+        Mentioned,
     };
 
     static const std::string& Get(int32_t lang, Id id);

@@ -23,6 +23,19 @@ std::runtime_error SocketError(const std::string& what)
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// The address the client reached this server through: where it finds the other room and the
+// asset server too, also when the server listens on every interface (0.0.0.0).
+std::string LocalAddress(int fd, const std::string& fallback)
+{
+    sockaddr_in local {};
+    socklen_t len = sizeof local;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0
+        || !::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text))
+        return fallback;
+    return text;
+}
+
 } // namespace
 
 GameServer::GameServer(Options o)
@@ -83,36 +96,56 @@ void GameServer::Accept()
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         Endpoint remote { ntohl(from.sin_addr.s_addr), ntohs(from.sin_port) };
         auto link = std::make_unique<ClientLink>(fd, nextId++, remote);
-        link->SetSession(std::make_unique<DemoSession>(link->Id(), *link, lobby, world));
+        link->SetSession(std::make_unique<DemoSession>(
+            link->Id(), *link, lobby, world, options.room, LocalAddress(fd, options.host)));
         ServerLog::Info("Connect " + std::to_string(link->Id()) + " " + remote.ToString());
         links.push_back(std::move(link));
     }
 }
 
-void GameServer::Poll(std::chrono::milliseconds timeout)
+void GameServer::AddPollFds(std::vector<pollfd>& fds) const
 {
-    std::vector<pollfd> fds;
-    fds.reserve(links.size() + 1);
     fds.push_back({ listener, POLLIN, 0 });
     for (const auto& link : links)
         fds.push_back({ link->Fd(), static_cast<short>(POLLIN | (link->WantsWrite() ? POLLOUT : 0)), 0 });
+}
 
-    double due = std::min(lobby.NextDue(), world.NextDue()) - Now();
+void GameServer::Poll(std::chrono::milliseconds timeout)
+{
+    GameServer* self = this;
+    PollAll({ &self, 1 }, timeout);
+}
+
+void GameServer::PollAll(std::span<GameServer* const> servers, std::chrono::milliseconds timeout)
+{
+    std::vector<pollfd> fds;
+    std::vector<size_t> firsts;
     auto wait = timeout;
-    if (due < 0)
-        wait = std::chrono::milliseconds(0);
-    else if (due * 1000 < static_cast<double>(wait.count()))
-        wait = std::chrono::milliseconds(static_cast<long>(due * 1000) + 1);
+    for (GameServer* server : servers) {
+        firsts.push_back(fds.size());
+        server->AddPollFds(fds);
+        double due = std::min(server->lobby.NextDue(), server->world.NextDue()) - server->Now();
+        if (due < 0)
+            wait = std::chrono::milliseconds(0);
+        else if (due * 1000 < static_cast<double>(wait.count()))
+            wait = std::chrono::milliseconds(static_cast<long>(due * 1000) + 1);
+    }
+    firsts.push_back(fds.size());
     int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
     if (ready < 0 && errno != EINTR)
         ServerLog::Error(std::string("poll failed: ") + std::strerror(errno));
+    for (size_t i = 0; i < servers.size(); ++i)
+        servers[i]->AfterPoll(std::span<const pollfd>(fds).subspan(firsts[i], firsts[i + 1] - firsts[i]), ready > 0);
+}
 
+void GameServer::AfterPoll(std::span<const pollfd> fds, bool ready)
+{
     // Walks that are over end, and walkers' cameras move, before what arrived is handled at
     // the same time.
     world.Tick(Now());
-    if (ready > 0) {
+    if (ready) {
         // Links accepted below were not polled; they are read in the next step.
-        size_t polled = links.size();
+        size_t polled = fds.size() - 1;
         if (fds[0].revents & POLLIN)
             Accept();
         for (size_t i = 0; i < polled; ++i) {
@@ -131,6 +164,12 @@ void GameServer::Run(const std::atomic<bool>& stop)
 {
     while (!stop.load())
         Poll(std::chrono::milliseconds(100));
+}
+
+void GameServer::RunAll(std::span<GameServer* const> servers, const std::atomic<bool>& stop)
+{
+    while (!stop.load())
+        PollAll(servers, std::chrono::milliseconds(100));
 }
 
 } // namespace norvash::demo

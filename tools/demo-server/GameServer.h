@@ -2,6 +2,7 @@
 
 #include "tools/demo-server/ClientLink.h"
 #include "tools/demo-server/Lobby.h"
+#include "tools/demo-server/Room.h"
 #include "tools/demo-server/World.h"
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <poll.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@ namespace norvash::demo {
 // lobby's clock has something due), accepts new clients, reads and dispatches what arrived,
 // writes what is queued, advances the lobby and drops closed links. Run() repeats it until
 // asked to stop. Tests drive Poll() themselves, with a clock of their own.
+//
+// The demo's rooms are game servers of their own, each with its port, lobby and world; one
+// thread serves them all with PollAll() and RunAll(), one poll() over every socket of every
+// room.
 class GameServer {
 public:
     struct Options {
@@ -30,6 +37,9 @@ public:
         uint16_t port = 20202;
         // Seconds on a monotonic clock; the steady clock when unset.
         std::function<double()> clock;
+        // Which room this is and where the others are; SetRoom() changes it once the other
+        // servers' ports are known.
+        Room room;
     };
 
     // Binds and listens; throws std::runtime_error naming the address when it cannot.
@@ -41,9 +51,16 @@ public:
     uint16_t Port() const { return port; }
     const std::string& Host() const { return options.host; }
 
+    // Which room the clients who connect from now on are in, and where the others are.
+    void SetRoom(const Room& room) { options.room = room; }
+    const Room& GetRoom() const { return options.room; }
+
     void Poll(std::chrono::milliseconds timeout);
     // Polls until stop becomes true (checked at least every 100 ms).
     void Run(const std::atomic<bool>& stop);
+    // One step, and the loop, of several servers on this one thread.
+    static void PollAll(std::span<GameServer* const> servers, std::chrono::milliseconds timeout);
+    static void RunAll(std::span<GameServer* const> servers, const std::atomic<bool>& stop);
 
     size_t ClientCount() const { return links.size(); }
     Lobby& GetLobby() { return lobby; }
@@ -52,6 +69,10 @@ public:
 private:
     double Now() const;
     void Accept();
+    // The sockets to wait for: the listener, then every link.
+    void AddPollFds(std::vector<pollfd>& fds) const;
+    // Everything after the wait; fds are the ones AddPollFds added, with their events.
+    void AfterPoll(std::span<const pollfd> fds, bool ready);
 
     Options options;
     int listener = -1;

@@ -23,9 +23,9 @@ bool Lobby::Has(const DemoSession& session) const
     return std::find(members.begin(), members.end(), &session) != members.end();
 }
 
-void Lobby::Say(std::string text)
+void Lobby::Say(std::string text, uint32_t from)
 {
-    ChatLine line { nextSeq++, std::move(text) };
+    ChatLine line { nextSeq++, std::move(text), from };
     history.push_back(line);
     if (history.size() > historyLines)
         history.pop_front();

@@ -19,6 +19,8 @@ public:
     struct ChatLine {
         uint32_t seq = 0;
         std::string text;
+        // The session id of the player who said it; 0 for the lobby's own lines.
+        uint32_t from = 0;
     };
 
     static constexpr double roundSeconds = 10.0;
@@ -32,8 +34,8 @@ public:
     bool Has(const DemoSession& session) const;
     size_t Count() const { return members.size(); }
 
-    // Adds a line to the chat of every member.
-    void Say(std::string text);
+    // Adds a line to the chat of every member; from is the id of the player who said it.
+    void Say(std::string text, uint32_t from = 0);
     const std::deque<ChatLine>& History() const { return history; }
 
     void SetClock(double now);

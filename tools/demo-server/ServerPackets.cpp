@@ -60,9 +60,20 @@ OutPacket ServerPackets::Url(std::string_view url)
     return p;
 }
 
-} // namespace norvash::demo
+OutPacket ServerPackets::ClearCache(std::string_view prefix)
+{
+    OutPacket p(PacketType::clearCache);
+    p.writeString(prefix);
+    return p;
+}
 
-namespace norvash::demo {
+OutPacket ServerPackets::Reconnect(std::string_view host, uint16_t port)
+{
+    OutPacket p(PacketType::reconnect);
+    p.writeString(host);
+    p.GetWriter().WriteUInt16(port);
+    return p;
+}
 
 OutPacket ServerPackets::SetObject(uint32_t id, const ValueMap& pairs)
 {

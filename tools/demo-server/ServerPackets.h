@@ -9,8 +9,9 @@
 
 namespace norvash::demo {
 
-// The messages a game server sends, built with the client's own packet classes. Each payload
-// is exactly what the client's dispatch reads: see the comments below.
+// Every message a game server sends, built with the client's own packet classes. Each payload
+// is exactly what the client's dispatch reads: see the comments below and docs/protocol.md.
+// (alert, error and time have no payload the client reads, and a server has no use for them.)
 class ServerPackets {
 public:
     // init: the sprite scale (float) and the antialiasing flag (one byte).
@@ -28,6 +29,11 @@ public:
     static OutPacket Notification(std::string_view title, std::string_view text, int32_t time);
     // url: a link for the client to open in the browser.
     static OutPacket Url(std::string_view url);
+    // clearCache: the client forgets every asset whose name starts with prefix ("" for all),
+    // and fetches it again the next time a message names it.
+    static OutPacket ClearCache(std::string_view prefix);
+    // reconnect: a host and a 16-bit port; the client starts again there, with a new init.
+    static OutPacket Reconnect(std::string_view host, uint16_t port);
     // setObject: the object id (32 bits), then each pair of the map as a key string and a
     // tagged value, in the map's order. The client is strict about kinds: "x", "y", "z", "mx",
     // "my" and "mt" must be floats, "i", "angle", "flip", "overlay" and "parent" integers.

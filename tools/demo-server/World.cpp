@@ -218,6 +218,16 @@ void World::Join(DemoSession& session)
     ServerLog::Info("Enter " + std::to_string(id) + " " + F(spawn.x) + " " + F(spawn.y));
 }
 
+void World::ShowAgain(DemoSession& session)
+{
+    const Member* m = Find(session);
+    if (!m)
+        return;
+    SendScene(session);
+    session.Link().Send(ServerPackets::SetObject(AvatarId(session.Id()), AvatarPairs(*m, true, false)));
+    session.Link().Send(ServerPackets::SetObject(PetId(session.Id()), PetPairs(*m)));
+}
+
 void World::Leave(DemoSession& session, bool tellSelf)
 {
     Member* m = Find(session);

@@ -81,6 +81,9 @@ public:
     void PlayEmote(DemoSession& session, Emote emote);
     // The player's score changed: its life bar, for everyone.
     void UpdateLabel(DemoSession& session);
+    // Sends the player its whole world again, every object with all its keys (its sheets are
+    // fetched anew after a clearCache).
+    void ShowAgain(DemoSession& session);
     // The player's screen changed: re-centres its camera by the session's CameraLift().
     void UpdateCamera(DemoSession& session);
     // Sends a voice clip of the player to every other player; how many got it.

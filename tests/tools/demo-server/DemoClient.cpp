@@ -119,7 +119,7 @@ bool DemoClient::Read()
         auto result = reader.Cut([this](InPacket& packet) {
             Message m;
             m.type = packet.GetType();
-            auto all = packet.GetStream().Bytes();
+            auto all = packet.GetReader().Bytes();
             m.payload.assign(all.begin() + 4, all.end());
             if (m.type == PacketType::gui || m.type == PacketType::pref || m.type == PacketType::key) {
                 m.path = packet.readString();
@@ -140,6 +140,15 @@ bool DemoClient::Read()
             } else if (m.type == PacketType::setCamera) {
                 m.x = packet.GetReader().ReadFloat();
                 m.y = packet.GetReader().ReadFloat();
+            } else if (m.type == PacketType::notification) {
+                m.path = packet.readString();
+                m.text = packet.readString();
+                m.number = packet.GetReader().ReadInt32();
+            } else if (m.type == PacketType::url || m.type == PacketType::clearCache) {
+                m.path = packet.readString();
+            } else if (m.type == PacketType::reconnect) {
+                m.path = packet.readString();
+                m.number = packet.GetReader().ReadUInt16();
             }
             messages.push_back(std::move(m));
         });
@@ -191,10 +200,25 @@ const DemoClient::Message* DemoClient::LastCamera() const
     return last;
 }
 
+uint32_t DemoClient::OwnAvatar() const
+{
+    for (const auto& m : messages)
+        if (const Value* color = m.type == PacketType::setObject ? m.pairs.Find("textcolor") : nullptr)
+            if (color->Is<std::string>() && color->As<std::string>() == "#ffd866")
+                return m.object;
+    return 0;
+}
+
 bool Pump(GameServer& server, std::vector<DemoClient*> clients, const std::function<bool()>& done, int maxSteps)
 {
+    return Pump(std::vector<GameServer*> { &server }, std::move(clients), done, maxSteps);
+}
+
+bool Pump(const std::vector<GameServer*>& servers, std::vector<DemoClient*> clients, const std::function<bool()>& done,
+    int maxSteps)
+{
     for (int step = 0; step < maxSteps; ++step) {
-        server.Poll(std::chrono::milliseconds(5));
+        GameServer::PollAll(servers, std::chrono::milliseconds(5));
         for (DemoClient* c : clients)
             c->Read();
         if (done())

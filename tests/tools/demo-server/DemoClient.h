@@ -24,8 +24,11 @@ public:
         uint8_t type = 0;
         std::vector<uint8_t> payload;
         // gui: key path, index (-1 when absent) and value; pref: name and value; key: name and
-        // the flag in index.
+        // the flag in index; notification: title, text and the time in number; url: the link;
+        // clearCache: the prefix; reconnect: the host, and the port in number.
         std::string path;
+        std::string text;
+        int32_t number = 0;
         int16_t index = -1;
         Value value;
         bool hasValue = false;
@@ -69,6 +72,8 @@ public:
     // The last value the object was given under key, or null.
     const Value* LastPair(uint32_t object, const std::string& key) const;
     const Message* LastCamera() const;
+    // The id of the avatar shown with this player's own name colour (0 before there is one).
+    uint32_t OwnAvatar() const;
     void Clear() { messages.clear(); }
 
 private:
@@ -79,5 +84,8 @@ private:
 
 // Polls the server and reads every client until done() holds; false after maxSteps steps.
 bool Pump(GameServer& server, std::vector<DemoClient*> clients, const std::function<bool()>& done, int maxSteps = 300);
+// The same with several servers polled together, as the demo's rooms are.
+bool Pump(const std::vector<GameServer*>& servers, std::vector<DemoClient*> clients, const std::function<bool()>& done,
+    int maxSteps = 300);
 
 } // namespace norvash::demo::test

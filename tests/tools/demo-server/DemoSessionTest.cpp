@@ -1,13 +1,11 @@
-#include "engine/core/Log.h"
 #include "net/PacketType.h"
-#include "tests/tools/demo-server/DemoClient.h"
+#include "tests/tools/demo-server/DemoServerFixture.h"
 #include "tools/demo-server/DemoTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
-#include <memory>
 
 namespace norvash::demo::test {
 namespace {
@@ -20,71 +18,7 @@ std::vector<std::string> Keys(const ValueMap& map)
     return keys;
 }
 
-class DemoSessionTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Log::SetSink([this](LogLevel, std::string_view line) { log.emplace_back(line); });
-        Log::SetEnabled(true);
-        GameServer::Options options;
-        options.port = 0;
-        options.clock = [this] { return now; };
-        server = std::make_unique<GameServer>(options);
-    }
-    void TearDown() override
-    {
-        server.reset();
-        Log::SetEnabled(false);
-        Log::SetSink([](LogLevel, std::string_view) {});
-    }
-
-    // A client that lives as long as the test, so that Pump never reads a freed one.
-    DemoClient* Connect()
-    {
-        owned.push_back(std::make_unique<DemoClient>(server->Port()));
-        clients.push_back(owned.back().get());
-        return owned.back().get();
-    }
-    bool PumpUntil(const std::function<bool()>& done) { return Pump(*server, clients, done); }
-    // Runs the server's clock forward in steps of 0.1 s.
-    void Advance(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 0.1;
-            Pump(
-                *server, clients, [] { return false; }, 2);
-        }
-    }
-    DemoClient* LoggedIn(const std::string& name)
-    {
-        auto c = Connect();
-        c->SendInit(0);
-        EXPECT_TRUE(PumpUntil([&] { return c->LastGui("login") != nullptr; }));
-        c->Report("login.name.text", name);
-        c->Report("login.play.ok");
-        EXPECT_TRUE(PumpUntil([&] { return c->LastGui("lobby") != nullptr; }));
-        return c;
-    }
-    bool Logged(const std::string& prefix) const
-    {
-        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-    // The text of the chat lines the client was asked to create, in order.
-    static std::vector<std::string> ChatLines(const DemoClient& c)
-    {
-        std::vector<std::string> lines;
-        for (const auto& m : c.messages)
-            if (m.type == PacketType::gui && m.path.rfind("lobby.chat.m", 0) == 0 && m.value.Is<ValueMap>())
-                lines.push_back(m.value.As<ValueMap>().Get("text").ToString());
-        return lines;
-    }
-
-    double now = 0;
-    std::vector<std::string> log;
-    std::unique_ptr<GameServer> server;
-    std::vector<DemoClient*> clients;
-    std::vector<std::unique_ptr<DemoClient>> owned;
-};
+using DemoSessionTest = DemoServerFixture;
 
 TEST_F(DemoSessionTest, InitIsAnsweredWithSpriteSettingsWatchedKeysAndTheLoginMenuInTheClientsLanguage)
 {

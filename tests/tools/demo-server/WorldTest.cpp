@@ -1,14 +1,12 @@
 #include "tools/demo-server/World.h"
-#include "engine/core/Log.h"
 #include "net/PacketType.h"
-#include "tests/tools/demo-server/DemoClient.h"
+#include "tests/tools/demo-server/DemoServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 
 namespace norvash::demo::test {
 namespace {
@@ -41,57 +39,10 @@ TEST(WorldRulesTest, FacingDrawOrderAndLifeText)
     EXPECT_EQ(World::LifeText(-20), "0 -20");
 }
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public DemoServerFixture {
 protected:
-    void SetUp() override
-    {
-        Log::SetSink([this](LogLevel, std::string_view line) { log.emplace_back(line); });
-        Log::SetEnabled(true);
-        GameServer::Options options;
-        options.port = 0;
-        options.clock = [this] { return now; };
-        server = std::make_unique<GameServer>(options);
-    }
-    void TearDown() override
-    {
-        server.reset();
-        Log::SetEnabled(false);
-        Log::SetSink([](LogLevel, std::string_view) {});
-    }
-
-    bool PumpUntil(const std::function<bool()>& done) { return Pump(*server, clients, done); }
-    void Advance(double seconds)
-    {
-        for (double end = now + seconds; now < end - 1e-9;) {
-            now += 0.05;
-            Pump(
-                *server, clients, [] { return false; }, 2);
-        }
-    }
-    DemoClient* LoggedIn(const std::string& name, const std::string& avatar = "fox")
-    {
-        owned.push_back(std::make_unique<DemoClient>(server->Port()));
-        DemoClient* c = owned.back().get();
-        clients.push_back(c);
-        c->SendInit(0);
-        EXPECT_TRUE(PumpUntil([&] { return c->LastGui("login") != nullptr; }));
-        c->Report("login.avatar.sel", avatar);
-        c->Report("login.name.text", name);
-        c->Report("login.play.ok");
-        EXPECT_TRUE(PumpUntil([&] { return c->LastPair(World::PetId(clients.size()), "view") != nullptr; }));
-        return c;
-    }
-    bool Logged(const std::string& prefix) const
-    {
-        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
+    WorldTest() { step = 0.05; }
     static float Float(const Value* v) { return v ? v->As<float>() : NAN; }
-
-    double now = 0;
-    std::unique_ptr<GameServer> server;
-    std::vector<std::unique_ptr<DemoClient>> owned;
-    std::vector<DemoClient*> clients;
-    std::vector<std::string> log;
 };
 
 // The client ends the link on a value of the wrong kind, and an angle sheet that has "anim"
