@@ -77,6 +77,9 @@ void FrameLoop::RunFrame()
         if (std::find(services_.begin(), services_.end(), service) != services_.end())
             service->OnFrameEnd();
 
+    // The frame in which the loop was asked to end has no next frame to keep pace with.
+    if (frameDeadline_ && quitRequested_)
+        frameDeadline_.reset();
     if (frameDeadline_) {
         double wait = *frameDeadline_ - Now();
         frameDeadline_.reset();

@@ -16,7 +16,8 @@ namespace norvash {
 //   5. after-frame hooks (Component::LateUpdate);
 //   6. deferred destruction, then a pending scene reload;
 //   7. drawing; services' frame end;
-//   8. frame pacing: sleep to the target frame rate, never a busy wait.
+//   8. frame pacing: sleep to the target frame rate, never a busy wait (not after the last
+//      frame, the one in which the loop was asked to quit).
 // In fixed-step mode both clocks advance by exactly the step each frame and the loop does not
 // sleep, so a run is the same on every machine.
 class FrameLoop {
