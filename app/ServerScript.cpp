@@ -1,12 +1,11 @@
 #include "app/ServerScript.h"
 
+#include "engine/core/ScriptLines.h"
 #include "engine/input/Input.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace norvash {
 
@@ -169,25 +168,12 @@ public:
         case Kind::Sleep:
             return Shape(1, 1, "sleep SECONDS", error) && Seconds(1, false, error);
         case Kind::Shot:
-            if (!Shape(1, 1, "shot FILE", error))
-                return false;
-            c_.path = words_[1].text;
-            if (c_.path.empty()) {
-                error = "shot needs a file name";
-                return false;
-            }
-            return true;
+            return Shape(1, 1, "shot FILE", error) && Given(1, "shot needs a file name", error);
         case Kind::ExpectSent:
             return ExpectSent(error);
         case Kind::ExpectLog:
-            if (!Shape(1, 2, "expect-log TEXT [SECONDS]", error))
-                return false;
-            c_.path = words_[1].text;
-            if (c_.path.empty()) {
-                error = "expect-log needs a text to look for";
-                return false;
-            }
-            return Seconds(2, true, error);
+            return Shape(1, 2, "expect-log TEXT [SECONDS]", error)
+                && Given(1, "expect-log needs a text to look for", error) && Seconds(2, true, error);
         case Kind::Quit:
             return Shape(0, 0, "quit", error);
         }
@@ -212,6 +198,17 @@ private:
         c_.path = words_[i].text;
         if (c_.path.empty() || c_.path.find_first_of(" \t") != std::string::npos) {
             error = "'" + c_.path + "' is not a key path";
+            return false;
+        }
+        return true;
+    }
+
+    // Word i, which must not be empty, as the command's file or text; missing says what is not there.
+    bool Given(size_t i, const char* missing, std::string& error)
+    {
+        c_.path = words_[i].text;
+        if (c_.path.empty()) {
+            error = missing;
             return false;
         }
         return true;
@@ -316,16 +313,11 @@ private:
 std::optional<ServerScript> ServerScript::Parse(std::string_view text, std::string_view name, std::string& error)
 {
     ServerScript script;
-    int number = 0;
-    while (!text.empty()) {
-        size_t cut = text.find('\n');
-        std::string_view line = text.substr(0, cut);
-        text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    ScriptLines lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
         auto fail = [&](const std::string& message) {
-            error = std::string(name) + ":" + std::to_string(number) + ": " + message;
+            error = lines.Error(name, message);
             return std::nullopt;
         };
         std::vector<Word> words;
@@ -333,10 +325,11 @@ std::optional<ServerScript> ServerScript::Parse(std::string_view text, std::stri
         std::string problem;
         if (!SplitWords(line, words, end, problem))
             return fail(problem);
+        // A line of blanks and a comment holds no command.
         if (words.empty())
             continue;
         ScriptCommand command;
-        command.line = number;
+        command.line = lines.Number();
         size_t start = words[0].start;
         command.source = std::string(line.substr(start, end - start));
         const CommandName* known = nullptr;
@@ -356,14 +349,10 @@ std::optional<ServerScript> ServerScript::Parse(std::string_view text, std::stri
 
 std::optional<ServerScript> ServerScript::Load(const std::filesystem::path& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot be read";
+    std::optional<std::string> text = ScriptLines::Read(path, error);
+    if (!text)
         return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto script = Parse(text.str(), path.string(), error);
+    auto script = Parse(*text, path.string(), error);
     if (script)
         script->file_ = path;
     return script;

@@ -74,8 +74,12 @@ public:
     // GUI changes not yet sent, by key path, in the order first recorded since the last flush.
     ValueMap uiChange;
     std::vector<Handle<SceneObject>> uiRebuild;
-    // Received voice clips not yet played, oldest first (Voice.cpp).
+    // Received voice clips not yet played, oldest first (Voice.cpp). Past kMicQueueClips clips or
+    // kMicQueueSeconds of sound the oldest are dropped, so that a server sending faster than the
+    // voice plays, or an output that stopped, cannot grow it without end.
     std::deque<std::vector<float>> micQueue;
+    static constexpr size_t kMicQueueClips = 64;
+    static constexpr int kMicQueueSeconds = 30;
 
     Main() = default;
     Main(const Main&) = delete;

@@ -104,15 +104,6 @@ const FrameView* View()
     return &view;
 }
 
-// Projection::WorldToScreen with the focal length worked out once.
-Vec3 ToScreen(const FrameView& view, Vec3 p)
-{
-    const Projection& pr = view.projection;
-    const float depth = pr.Depth(p);
-    const float scale = view.focal / depth;
-    return { pr.screen.x * 0.5f + (p.x - pr.eye.x) * scale, pr.screen.y * 0.5f + (p.y - pr.eye.y) * scale, depth };
-}
-
 [[noreturn]] void Fail(const std::string& text)
 {
     throw std::runtime_error(text);
@@ -619,7 +610,7 @@ void WorldObject::PlaceLabel()
     }
     Vec3 point = Object().WorldPosition();
     point.y += lift;
-    const Vec3 screen = ToScreen(*view, point);
+    const Vec3 screen = view->projection.WorldToScreen(point, view->focal);
     float scale = 1;
     if (WorldController::current)
         if (Canvas* canvas = WorldController::current->UiCanvas())
@@ -649,7 +640,8 @@ void WorldObject::FadeTest()
     const FrameView* view = View();
     if (!view)
         return;
-    const bool shown = ToScreen(*view, self.transform.localPosition).y > 0.49f * view->projection.screen.y;
+    const bool shown = view->projection.WorldToScreen(self.transform.localPosition, view->focal).y
+        > 0.49f * view->projection.screen.y;
     if (shown == show)
         return;
     show = shown;

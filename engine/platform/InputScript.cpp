@@ -1,12 +1,11 @@
 #include "engine/platform/InputScript.h"
 
+#include "engine/core/ScriptLines.h"
 #include "engine/input/Input.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace norvash {
 
@@ -107,20 +106,13 @@ std::optional<InputScript::Timed> ParseLine(std::string_view line, std::string& 
 std::optional<InputScript> InputScript::Parse(std::string_view text, std::string_view name, std::string& error)
 {
     InputScript script;
-    int number = 0;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (OnlyBlanks(line) || line.front() == '#')
-            continue;
+    ScriptLines lines(text);
+    std::string_view line;
+    while (lines.Next(line)) {
         std::string message;
         auto timed = ParseLine(line, message);
         if (!timed) {
-            error = std::string(name) + ":" + std::to_string(number) + ": " + message;
+            error = lines.Error(name, message);
             return std::nullopt;
         }
         script.events_.push_back(std::move(*timed));
@@ -133,14 +125,10 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot be read";
+    std::optional<std::string> text = ScriptLines::Read(path, error);
+    if (!text)
         return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path.string(), error);
+    return Parse(*text, path.string(), error);
 }
 
 void InputScript::Feed(double realTime)

@@ -10,10 +10,10 @@ float Projection::Focal() const
     return screen.y * 0.5f / std::tan(fieldOfView * kDegToRad * 0.5f);
 }
 
-Vec3 Projection::WorldToScreen(Vec3 p) const
+Vec3 Projection::WorldToScreen(Vec3 p, float focal) const
 {
     float depth = Depth(p);
-    float scale = Focal() / depth;
+    float scale = focal / depth;
     return { screen.x * 0.5f + (p.x - eye.x) * scale, screen.y * 0.5f + (p.y - eye.y) * scale, depth };
 }
 

@@ -20,7 +20,9 @@ struct Projection {
     float Depth(Vec3 p) const { return p.z - eye.z; }
     // The screen point of p; z of the result is the depth. Points at or behind the eye have no
     // meaningful screen point (the depth tells).
-    Vec3 WorldToScreen(Vec3 p) const;
+    Vec3 WorldToScreen(Vec3 p) const { return WorldToScreen(p, Focal()); }
+    // The same with Focal() worked out beforehand, for many points under one camera.
+    Vec3 WorldToScreen(Vec3 p, float focal) const;
     Ray ScreenToRay(Vec2 screenPoint) const;
 };
 

@@ -107,6 +107,34 @@ std::vector<GamePeer::Frame> ClientFixture::FramesAfter(int frames)
     return peer->PollAll();
 }
 
+void ClientFixture::PassFirstFlush()
+{
+    RunSeconds(0.3);
+    peer->PollAll();
+}
+
+void ClientFixture::StartPastFirstFlush()
+{
+    StartClient();
+    ASSERT_TRUE(NextFrame()) << "the init message";
+    PassFirstFlush();
+}
+
+std::vector<std::string> ClientFixture::Describe(const std::vector<GamePeer::Frame>& frames)
+{
+    std::vector<std::string> out;
+    for (const auto& f : frames) {
+        ReadFrame r(f);
+        std::string text = r.packet.readString();
+        if (f.type == PacketType::key)
+            text = "key " + text + " " + std::to_string(r.packet.GetReader().ReadByte());
+        else if (r.packet.Available() > 0)
+            text += "=" + r.packet.readValue().ToString();
+        out.push_back(text);
+    }
+    return out;
+}
+
 OutPacket ClientFixture::Gui(const std::string& path)
 {
     OutPacket p(PacketType::gui);

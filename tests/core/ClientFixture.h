@@ -65,6 +65,14 @@ protected:
     std::optional<GamePeer::Frame> NextFrame(int maxFrames = 60);
     // Runs frames until every frame that will leave has left, and returns them.
     std::vector<GamePeer::Frame> FramesAfter(int frames);
+    // Runs past the client's first flush of GUI changes and drops what the server has received,
+    // so that what it receives next is the test's doing.
+    void PassFirstFlush();
+    // StartClient, the init message taken, then PassFirstFlush.
+    void StartPastFirstFlush();
+    // The gui key paths (with "=VALUE" when a value came) and the keys ("key NAME FLAG") of
+    // frames, in arrival order.
+    static std::vector<std::string> Describe(const std::vector<GamePeer::Frame>& frames);
 
     static OutPacket Gui(const std::string& path);
     static OutPacket Gui(const std::string& path, int16_t index, const Value& value);

@@ -23,8 +23,6 @@
 namespace norvash {
 namespace {
 
-using test::ReadFrame;
-
 class InspectorTest : public test::ClientFixture {
 protected:
     void SetUp() override
@@ -38,14 +36,6 @@ protected:
         Inspector::Reset();
         FrameTap::observers.clear();
         ClientFixture::TearDown();
-    }
-
-    void Start()
-    {
-        StartClient();
-        ASSERT_TRUE(NextFrame()) << "the init message";
-        RunSeconds(0.3);
-        peer->PollAll();
     }
 
     void Tap(KeyCode key)
@@ -64,20 +54,6 @@ protected:
         RunFrames(1);
     }
 
-    // Gui key paths and keys as the server received them.
-    static std::vector<std::string> Describe(const std::vector<test::GamePeer::Frame>& frames)
-    {
-        std::vector<std::string> out;
-        for (const auto& f : frames) {
-            ReadFrame r(f);
-            std::string text = r.packet.readString();
-            if (f.type == PacketType::key)
-                text = "key " + text + " " + std::to_string(r.packet.GetReader().ReadByte());
-            out.push_back(text);
-        }
-        return out;
-    }
-
     InspectorPlatform platform { input };
 };
 
@@ -85,7 +61,7 @@ protected:
 // whole screen: every click lands on it, unless the inspector takes it.
 TEST_F(InspectorTest, EventsOverTheInspectorNeverReachTheGame)
 {
-    Start();
+    StartPastFirstFlush();
     peer->Send(Gui("b", -1, Value(ValueMap { { "type", "Button" }, { "width", 0.0f }, { "height", 0.0f } })));
     peer->Send(Gui("f", -1, Value(ValueMap { { "type", "Input" } })));
     peer->Send(Gui("f.focus"));
@@ -134,7 +110,7 @@ TEST_F(InspectorTest, EventsOverTheInspectorNeverReachTheGame)
 TEST_F(InspectorTest, PacketsTabShowsBothDirectionsFiltersByKeyPathAndMarksTheFrameThatEndedTheLink)
 {
     Inspector::SetOpen(true);
-    Start();
+    StartPastFirstFlush();
     peer->Send(Gui("menu", -1,
         Value(ValueMap { { "type", "Menu" }, { "ok", Value(ValueMap { { "type", "Button" }, { "text", "Go" } }) } })));
     peer->Send(Gui("menu.ok.text", -1, Value("Again")));
@@ -184,7 +160,7 @@ TEST_F(InspectorTest, WorldTabListsObjectsWithTheirVisualDataAsATree)
 {
     Inspector::SetOpen(true);
     Inspector::tab = Inspector::Tab::World;
-    Start();
+    StartPastFirstFlush();
     OutPacket object(PacketType::setObject);
     object.GetWriter().WriteUInt32(42);
     object.writeString("a.b.x");

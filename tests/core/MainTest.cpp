@@ -208,24 +208,7 @@ protected:
     {
         MainTest::SetUp();
         StartAndReadInit();
-        RunSeconds(0.3); // Past the first flush.
-        peer->PollAll();
-    }
-
-    // The key paths (and for keys, name and flag) of what the server received.
-    static std::vector<std::string> Describe(const std::vector<test::GamePeer::Frame>& frames)
-    {
-        std::vector<std::string> out;
-        for (const auto& f : frames) {
-            ReadFrame r(f);
-            std::string text = r.packet.readString();
-            if (f.type == PacketType::key)
-                text = "key " + text + " " + std::to_string(r.packet.GetReader().ReadByte());
-            else if (r.packet.Available() > 0)
-                text += "=" + r.packet.readValue().ToString();
-            out.push_back(text);
-        }
-        return out;
+        PassFirstFlush();
     }
 };
 

@@ -10,8 +10,6 @@
 namespace norvash {
 namespace {
 
-using test::ReadFrame;
-
 // Watched keys against a scripted server, with the real GUI templates: what reaches the server,
 // and in which order, when a key's press comes with UI changes of the same frame.
 class WatchedKeyTest : public test::ClientFixture {
@@ -19,26 +17,7 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        StartClient();
-        ASSERT_TRUE(NextFrame()) << "the init message";
-        RunSeconds(0.3); // Past the first flush.
-        peer->PollAll();
-    }
-
-    // The gui key paths with their values, and the keys with their flags, in arrival order.
-    static std::vector<std::string> Describe(const std::vector<test::GamePeer::Frame>& frames)
-    {
-        std::vector<std::string> out;
-        for (const auto& f : frames) {
-            ReadFrame r(f);
-            std::string text = r.packet.readString();
-            if (f.type == PacketType::key)
-                text = "key " + text + " " + std::to_string(r.packet.GetReader().ReadByte());
-            else if (r.packet.Available() > 0)
-                text += "=" + r.packet.readValue().ToString();
-            out.push_back(text);
-        }
-        return out;
+        StartPastFirstFlush();
     }
 
     void Frame(KeyCode key, bool down)

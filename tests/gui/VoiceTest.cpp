@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <numbers>
@@ -285,6 +287,42 @@ TEST_F(VoiceTest, AnEmptyClipTakesNoTurn)
     EXPECT_TRUE(Main::instance->micQueue.empty());
     ASSERT_TRUE(VoiceSource().Clip());
     EXPECT_EQ(VoiceSource().Clip()->LengthSamples(), 2);
+}
+
+// While a long clip plays, a server that keeps sending fills the queue only to its bounds: the
+// oldest clips go, each with an error line, and the newest stay in order.
+TEST_F(VoiceTest, AQueueOutgrowingItsBoundsDropsItsOldestClips)
+{
+    const std::deque<std::vector<float>>& queue = Main::instance->micQueue;
+    auto dropped = [&] {
+        return std::count_if(logLines.begin(), logLines.end(),
+            [](const std::string& l) { return l.rfind("error: Voice queue full: dropped the oldest clip", 0) == 0; });
+    };
+    const int clipBytes = 60000; // 7.5 s, within one message
+    SendMic(std::vector<int8_t>(clipBytes, 1));
+    Frames(1);
+    ASSERT_TRUE(VoiceSource().IsPlaying());
+
+    const int clips = static_cast<int>(Main::kMicQueueClips) + 6;
+    for (int i = 1; i <= clips; ++i)
+        SendMic({ static_cast<int8_t>(i) });
+    Frames(3);
+    ASSERT_EQ(queue.size(), Main::kMicQueueClips);
+    EXPECT_EQ(queue.front()[0], Voice::Decode(7));
+    EXPECT_EQ(queue.back()[0], Voice::Decode(static_cast<int8_t>(clips)));
+    EXPECT_EQ(dropped(), 6);
+
+    // Five clips of 7.5 s, one a frame (as much as the link takes at once): the tiny ones go,
+    // then the first long one.
+    for (int i = 1; i <= 5; ++i) {
+        SendMic(std::vector<int8_t>(clipBytes, static_cast<int8_t>(-i)));
+        Frames(1);
+    }
+    ASSERT_EQ(queue.size(), 4u);
+    EXPECT_EQ(queue.front()[0], Voice::Decode(-2));
+    EXPECT_EQ(queue.back()[0], Voice::Decode(-5));
+    EXPECT_EQ(dropped(), 6 + static_cast<long>(Main::kMicQueueClips) + 1);
+    EXPECT_EQ(VoiceSource().Clip()->Data()[0], Voice::Decode(1)) << "the clip playing plays on";
 }
 
 TEST_F(VoiceTest, TwoClipsOfOneFramePlayBackToBackInOrder)

@@ -20,12 +20,15 @@ namespace norvash::test {
 //   tile.spr   one 32 x 16 sprite (2 x 1 world units), pivot at its centre
 //   wide.spr   an angle sheet of one sprite 64 x 16: too wide to fade
 class WorldFixture : public GuiFixture {
+public:
+    using Pairs = std::vector<std::pair<std::string, Value>>;
+    // A setObject message: the id, then each key with its value (a null value is sent as absent).
+    static OutPacket SetObjectPacket(uint32_t id, const Pairs& pairs);
+
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    using Pairs = std::vector<std::pair<std::string, Value>>;
-    static OutPacket SetObjectPacket(uint32_t id, const Pairs& pairs);
     // Sends one setObject message and runs a frame.
     void SetObject(uint32_t id, const Pairs& pairs);
     void QueueObject(uint32_t id, const Pairs& pairs) { peer->Send(SetObjectPacket(id, pairs)); }

@@ -8,6 +8,7 @@
 #include "tests/support/GamePeer.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/world/WorldFixture.h"
 #include "tests/world/WorldSheets.h"
 #include "tools/sprpack/PngImage.h"
 
@@ -22,16 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-OutPacket SetObject(uint32_t id, const std::vector<std::pair<std::string, Value>>& pairs)
-{
-    OutPacket packet(PacketType::setObject);
-    packet.GetWriter().WriteUInt32(id);
-    for (const auto& [key, value] : pairs) {
-        packet.writeString(key);
-        packet.writeValue(value);
-    }
-    return packet;
-}
+using test::WorldFixture;
 
 TEST(WorldScreenshot, ObjectsAndLabelsShowWhereTheCameraProjectsThem)
 {
@@ -47,9 +39,11 @@ TEST(WorldScreenshot, ObjectsAndLabelsShowWhereTheCameraProjectsThem)
     test::ChildProcess client(
         { test::ClientBinary().string(), "--server", "127.0.0.1:" + std::to_string(server.Port()), "--assets",
             assets.Origin() + "/", "--data-dir", (folder.Path() / "data").string(), "--headless", "--size", "540x960",
-            "--fixed-step", "0.0333", "--screenshot", "4:" + shot.string(), "--exit-after", "4.5", "--log", "-" },
+            "--screenshot", "4:" + shot.string(), "--exit-after", "4.5", "--log", "-" },
         out, out);
 
+    // In real time, not in fixed steps: a fixed-step client runs its frames as fast as it can,
+    // and on a loaded machine its four seconds could pass before the sheets have arrived.
     test::GamePeer peer(server.Accept());
     // The server's answer to init, then the world: a zoom of 4 (64 pixels per unit at z 0) and
     // a canvas of scale 1, so that the picture's coordinates are easy to work out.
@@ -63,10 +57,11 @@ TEST(WorldScreenshot, ObjectsAndLabelsShowWhereTheCameraProjectsThem)
         pref.writeValue(Value(value));
         peer.Send(std::move(pref));
     }
-    peer.Send(SetObject(1,
+    peer.Send(WorldFixture::SetObjectPacket(1,
         { { "view", "hero.spr" }, { "x", -2.0f }, { "y", 1.0f }, { "anim", "Walk" }, { "angle", 3 }, { "text", "Ann" },
             { "life", "70 Ann" } }));
-    peer.Send(SetObject(2, { { "view", "pet.spr" }, { "x", 2.0f }, { "y", 1.0f }, { "anim", "IdleFront" } }));
+    peer.Send(WorldFixture::SetObjectPacket(
+        2, { { "view", "pet.spr" }, { "x", 2.0f }, { "y", 1.0f }, { "anim", "IdleFront" } }));
     auto status = client.Wait(std::chrono::seconds(60));
     ASSERT_TRUE(status.has_value()) << test::ReadText(out);
     ASSERT_TRUE(fs::exists(shot)) << test::ReadText(out);

@@ -1,5 +1,4 @@
 #include "engine/core/Color.h"
-#include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/UIText.h"
@@ -60,27 +59,7 @@ TEST(HtmlColor, ParsesHexFormsAndNames)
         EXPECT_TRUE(Color::ParseHtml(name).has_value()) << name;
 }
 
-class TextRenderTest : public UiFixture {
-protected:
-    void SetUp() override
-    {
-        UiFixture::SetUp();
-        PlatformOptions options;
-        options.headless = true;
-        options.screenSize = kScreen;
-        options.fixedStep = kStep;
-        std::string error;
-        platform = SdlPlatform::Create(options, error);
-        ASSERT_TRUE(platform) << error;
-    }
-    void TearDown() override
-    {
-        FrameLoop::SetPlatform(nullptr);
-        platform.reset();
-        UiFixture::TearDown();
-    }
-    std::unique_ptr<SdlPlatform> platform;
-};
+using TextRenderTest = test::DrawnUiFixture;
 
 TEST_F(TextRenderTest, TextLandsInItsRectangleInItsColourAndIsRenderedOnce)
 {

@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/platform/sdl/text/SdlTextRasterizer.h"
+#include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/render/Screen.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Canvas.h"
@@ -12,6 +13,8 @@
 #include "tests/support/EngineFixture.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace norvash::test {
 
@@ -82,6 +85,43 @@ protected:
 
     SceneObject* root = nullptr;
     Canvas* canvas = nullptr;
+};
+
+// A UiFixture whose frames are drawn by a headless SDL platform of the canvas's size, for tests
+// that read the pixels.
+class DrawnUiFixture : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        OpenPlatform(HeadlessOptions());
+    }
+    void TearDown() override
+    {
+        FrameLoop::SetPlatform(nullptr);
+        platform.reset();
+        UiFixture::TearDown();
+    }
+
+    static PlatformOptions HeadlessOptions()
+    {
+        PlatformOptions options;
+        options.headless = true;
+        options.screenSize = kScreen;
+        options.fixedStep = kStep;
+        return options;
+    }
+    // Replaces the platform with one made with options.
+    void OpenPlatform(const PlatformOptions& options)
+    {
+        FrameLoop::SetPlatform(nullptr);
+        platform.reset();
+        std::string error;
+        platform = SdlPlatform::Create(options, error);
+        ASSERT_TRUE(platform) << error;
+    }
+
+    std::unique_ptr<SdlPlatform> platform;
 };
 
 } // namespace norvash::test
