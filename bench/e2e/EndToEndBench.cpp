@@ -4,7 +4,10 @@
 //   (--exit-after 0), until it has drawn that frame and closed its link (the first step of its
 //   shut-down), until its init message reaches the server, and until it has ended; beside a
 //   plain SDL program that opens the same off-screen software renderer, presents once and ends;
-//   with the count of shared objects each loads (counted by the dynamic loader's own report);
+//   with the count of shared objects each loads (counted by the dynamic loader's own report),
+//   over the whole run and, for the client, by the time its init message has arrived. The
+//   first frame is timed in fixed-step mode (BM_ClientFirstFrame), where the loop does not
+//   sleep out the rest of the frame before it ends as it does in real time (BM_ClientStartUp);
 // - idle: the processor time of three seconds of the client at 30 frames a second with a quiet
 //   server, beside the plain program presenting the same frames;
 // - the link at 30 frames a second: the bytes a server sending 1-KiB frames as fast as they are
@@ -102,24 +105,31 @@ Ended Wait(const Child& c)
 }
 
 // The shared objects a program loads, dlopen included: the dynamic loader reports each one it
-// initialises.
-int SharedObjects(std::vector<std::string> args, const std::function<void()>& serve = {})
+// initialises, as it does. `early` is the count once serve has returned (for the client, once
+// its init message has arrived, which it sends before drawing its first frame); the result is
+// the count of the whole run.
+int SharedObjects(std::vector<std::string> args, const std::function<void()>& serve = {}, int* early = nullptr)
 {
     static const test::TempFolder folder("bench-e2e-ld");
     const fs::path out = folder.Path() / "ld";
     for (const auto& entry : fs::directory_iterator(folder.Path()))
         fs::remove(entry.path());
+    auto count = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                n += line.find("calling init:") != std::string::npos;
+        }
+        return n;
+    };
     Child c = Spawn(args, { "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + out.string() });
     if (serve)
         serve();
+    if (early)
+        *early = count();
     Wait(c);
-    int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) {
-        std::ifstream in(entry.path());
-        for (std::string line; std::getline(in, line);)
-            count += line.find("calling init:") != std::string::npos;
-    }
-    return count;
+    return count();
 }
 
 const test::TempFolder& DataFolder()
@@ -128,10 +138,13 @@ const test::TempFolder& DataFolder()
     return folder;
 }
 
-std::vector<std::string> ClientArgs(uint16_t port, const std::string& exitAfter)
+std::vector<std::string> ClientArgs(uint16_t port, const std::string& exitAfter, bool fixedStep = false)
 {
-    return { NORVASH_CLIENT, "--headless", "--server", "127.0.0.1:" + std::to_string(port), "--resources",
-        NORVASH_RESOURCES, "--data-dir", DataFolder().Path().string(), "--exit-after", exitAfter };
+    std::vector<std::string> args { NORVASH_CLIENT, "--headless", "--server", "127.0.0.1:" + std::to_string(port),
+        "--resources", NORVASH_RESOURCES, "--data-dir", DataFolder().Path().string(), "--exit-after", exitAfter };
+    if (fixedStep)
+        args.insert(args.end(), { "--fixed-step", "0.0333" });
+    return args;
 }
 
 // Reads the client's first frame (its init message) from the accepted end.
@@ -144,12 +157,15 @@ bool ReadInit(test::LoopbackPeer& peer)
     return peer.Receive(length, std::chrono::seconds(10)).size() == length;
 }
 
-void BM_ClientStartUp(benchmark::State& state)
+// Runs the client to the end of its first frame: real-time, it sleeps out the rest of that
+// frame before it ends (the frame loop paces every frame, the last too); in fixed-step mode it
+// draws the same first frame and never sleeps.
+void ClientStartUp(benchmark::State& state, bool fixedStep)
 {
     test::LoopbackServer server;
     double toInit = 0, toExit = 0;
     for (auto _ : state) {
-        Child c = Spawn(ClientArgs(server.Port(), "0"));
+        Child c = Spawn(ClientArgs(server.Port(), "0", fixedStep));
         double initAt = 0, closedAt = 0;
         try {
             test::LoopbackPeer peer = server.Accept(std::chrono::seconds(10));
@@ -175,14 +191,30 @@ void BM_ClientStartUp(benchmark::State& state)
     }
     state.counters["s_to_init"] = toInit / double(state.iterations());
     state.counters["s_to_exit"] = toExit / double(state.iterations());
-    state.counters["shared_objects"] = SharedObjects(ClientArgs(server.Port(), "0"), [&] {
-        try {
-            test::LoopbackPeer peer = server.Accept(std::chrono::seconds(10));
-            ReadInit(peer);
-        } catch (const std::exception&) { }
-    });
+    int atInit = 0;
+    state.counters["shared_objects"] = SharedObjects(
+        ClientArgs(server.Port(), "0", fixedStep),
+        [&] {
+            try {
+                test::LoopbackPeer peer = server.Accept(std::chrono::seconds(10));
+                ReadInit(peer);
+            } catch (const std::exception&) { }
+        },
+        &atInit);
+    state.counters["shared_objects_at_init"] = atInit;
+}
+
+void BM_ClientStartUp(benchmark::State& state)
+{
+    ClientStartUp(state, false);
 }
 BENCHMARK(BM_ClientStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ClientFirstFrame(benchmark::State& state)
+{
+    ClientStartUp(state, true);
+}
+BENCHMARK(BM_ClientFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_PlainStartUp(benchmark::State& state)
 {

@@ -1,13 +1,20 @@
 #include "engine/http/DecodePool.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace norvash {
 
 DecodePool::DecodePool(int threads, std::function<void()> onFinished)
-    : onFinished_(std::move(onFinished))
-{
-    for (int i = 0; i < threads; ++i)
-        threads_.emplace_back([this] { Work(); });
-}
+    : threadCount_(threads)
+    , onFinished_(std::move(onFinished))
+{ }
 
 DecodePool::~DecodePool()
 {
@@ -24,6 +31,9 @@ void DecodePool::SubmitAll(std::vector<Job>& jobs)
 {
     if (jobs.empty())
         return;
+    if (threads_.empty())
+        for (int i = 0; i < threadCount_; ++i)
+            threads_.emplace_back([this] { Work(); });
     auto count = static_cast<std::ptrdiff_t>(jobs.size());
     {
         std::lock_guard lock(mutex_);
@@ -36,8 +46,29 @@ void DecodePool::SubmitAll(std::vector<Job>& jobs)
     jobsReady_.release(count);
 }
 
+namespace {
+
+// Decoding is never urgent next to drawing: a worker yields its processor to the frame thread
+// (and to the rest of the program) whenever they want one, so that a frame's pacing sleep
+// does not end late because every processor is busy decoding a batch of large pictures. On
+// Linux a thread's nice value is its own (setpriority on its thread id); a worker starts with
+// that of the thread that made it, the frame thread, and goes 10 below it.
+void LowerOwnPriority()
+{
+#ifdef __linux__
+    const auto self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
+#endif
+}
+
+} // namespace
+
 void DecodePool::Work()
 {
+    LowerOwnPriority();
     for (;;) {
         // One count per queued job, and one per worker when the pool stops.
         jobsReady_.acquire();

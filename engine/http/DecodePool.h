@@ -15,6 +15,8 @@ namespace norvash {
 class DecodePool {
 public:
     // onFinished is called on a worker after each job; the HTTP client wakes its wait with it.
+    // The workers start with the first jobs handed over, so a client that has not downloaded
+    // anything yet (one starting up) has no threads to make.
     DecodePool(int threads, std::function<void()> onFinished);
     ~DecodePool();
     DecodePool(const DecodePool&) = delete;
@@ -33,13 +35,14 @@ public:
 private:
     void Work();
 
+    const int threadCount_;
     const std::function<void()> onFinished_;
     std::mutex mutex_;
     std::counting_semaphore<> jobsReady_ { 0 };
     std::deque<Job> queue_;
     std::vector<std::function<void()>> finished_;
     bool stopping_ = false;
-    // Last, so that the workers start once everything above is made.
+    // Made on the frame thread at the first SubmitAll.
     std::vector<std::thread> threads_;
 };
 

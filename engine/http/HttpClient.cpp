@@ -2,10 +2,11 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
+#include "engine/http/CurlApi.h"
+#include "engine/http/CurlLibrary.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/render/Texture.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -78,23 +79,23 @@ std::string LastPathPart(const std::string& url)
 
 // Scheme, host and port of a URL; the URL itself when curl cannot parse it (the transfer then
 // fails on its own).
-std::string OriginOf(const std::string& url)
+std::string OriginOf(const CurlApi& curl, const std::string& url)
 {
     std::string origin = url;
-    if (CURLU* u = curl_url()) {
-        if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (CURLU* u = curl.url()) {
+        if (curl.url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
             char* scheme = nullptr;
             char* host = nullptr;
             char* port = nullptr;
-            curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
-            curl_url_get(u, CURLUPART_HOST, &host, 0);
-            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+            curl.url_get(u, CURLUPART_SCHEME, &scheme, 0);
+            curl.url_get(u, CURLUPART_HOST, &host, 0);
+            curl.url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
             origin = std::string(scheme ? scheme : "") + "://" + (host ? host : "") + ":" + (port ? port : "");
-            curl_free(scheme);
-            curl_free(host);
-            curl_free(port);
+            curl.free(scheme);
+            curl.free(host);
+            curl.free(port);
         }
-        curl_url_cleanup(u);
+        curl.url_cleanup(u);
     }
     return origin;
 }
@@ -170,34 +171,80 @@ HttpClient& HttpClient::Instance()
 
 HttpClient::HttpClient()
     : timeoutsDue_(kNever)
+    // Sixteen connections to a host: with eight, a burst of small pictures (a screen's icons)
+    // leaves the server idle between a response and the next request on each connection,
+    // and the burst takes a fifth longer; past sixteen it gets no faster.
+    , maxInFlight_(32)
+    , maxPerHost_(16)
     , bodyLimit_(NORVASH_HTTP_MAX_BODY)
     // The workers only signal; the pipe and the flag outlive them (the pool is the last member).
     , pool_(WorkerCount(), [this] {
         if (wakeOnDecode_.load(std::memory_order_relaxed))
             wake_.Signal();
     })
+{ }
+
+void HttpClient::Preload()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Callbacks::Socket);
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Callbacks::Timer);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxPerHost_));
-    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight_));
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxInFlight_ * 2));
+    if (!curl_ && !loader_.joinable() && !CurlLibrary::Settled())
+        loader_ = std::thread([] { CurlLibrary::Get(); });
+}
+
+bool HttpClient::Start(bool wait)
+{
+    if (curl_)
+        return true;
+    if (!wait && !CurlLibrary::Settled())
+        return false;
+    std::string reason;
+    const CurlApi* api = CurlLibrary::Get(&reason);
+    if (loader_.joinable())
+        loader_.join();
+    CURLM* multi = api ? api->multi_init() : nullptr;
+    if (!multi) {
+        if (reason.empty())
+            reason = "libcurl did not start";
+        // The requests made meanwhile fail as a server that cannot be reached does; the client
+        // goes on without downloads, and says why once.
+        if (!beforeStart_.empty() && reason != unavailable_) {
+            unavailable_ = reason;
+            Log::Error("HTTP unavailable: " + reason);
+        }
+        for (auto& state : std::exchange(beforeStart_, {})) {
+            state->code = 0;
+            state->error = reason;
+            state->done = true;
+        }
+        return false;
+    }
+    curl_ = api;
+    multi_ = multi;
+    unavailable_.clear();
+    curl_->multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Callbacks::Socket);
+    curl_->multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_->multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Callbacks::Timer);
+    curl_->multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    SetLimits(maxInFlight_, maxPerHost_);
+    // The requests made while libcurl was loading, in request order.
+    for (auto& state : std::exchange(beforeStart_, {}))
+        Admit(std::move(state));
+    return true;
 }
 
 HttpClient::~HttpClient()
 {
     FrameLoop::RemoveService(this);
+    if (loader_.joinable())
+        loader_.join();
+    if (!curl_)
+        return;
     for (auto& t : active_) {
-        curl_multi_remove_handle(multi_, t->easy);
-        curl_easy_cleanup(t->easy);
+        curl_->multi_remove_handle(multi_, t->easy);
+        curl_->easy_cleanup(t->easy);
     }
     for (void* easy : idleHandles_)
-        curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi_);
+        curl_->easy_cleanup(easy);
+    curl_->multi_cleanup(multi_);
 }
 
 HttpRequest HttpClient::Get(std::string url)
@@ -245,29 +292,44 @@ HttpRequest HttpClient::GetDecodedOnArrival(std::string url, HttpRequest::Decode
 
 HttpRequest HttpClient::Enqueue(std::shared_ptr<HttpRequest::State> state)
 {
-    state->origin = OriginOf(state->url);
     state->sequence = nextSequence_++;
+    if (!curl_) {
+        // libcurl is still loading (or not yet asked for): the request waits for it without
+        // holding up the frame, and starts in the first poll after it is ready.
+        beforeStart_.push_back(state);
+        Preload();
+        Start(false);
+        return HttpRequest(state);
+    }
+    Admit(state);
+    return HttpRequest(state);
+}
+
+void HttpClient::Admit(std::shared_ptr<HttpRequest::State> state)
+{
+    state->origin = OriginOf(*curl_, state->url);
     Origin& origin = origins_[state->origin];
     origin.waiting.push_back(state);
     ++queued_;
     // Only this request can have become startable; a full host leaves the queues as they are.
     if (active_.size() < static_cast<size_t>(maxInFlight_) && origin.active < maxPerHost_)
         StartQueued();
-    return HttpRequest(state);
 }
 
 void HttpClient::SetLimits(int maxInFlight, int maxPerHost)
 {
     maxInFlight_ = std::max(1, maxInFlight);
     maxPerHost_ = std::max(1, maxPerHost);
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxPerHost_));
-    curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight_));
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxInFlight_ * 2));
+    if (!multi_)
+        return;
+    curl_->multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxPerHost_));
+    curl_->multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(maxInFlight_));
+    curl_->multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxInFlight_ * 2));
 }
 
 size_t HttpClient::Pending() const
 {
-    return queued_ + active_.size() + decoding_;
+    return beforeStart_.size() + queued_ + active_.size() + decoding_;
 }
 
 void* HttpClient::TakeEasyHandle()
@@ -279,18 +341,18 @@ void* HttpClient::TakeEasyHandle()
     }
     // Every transfer uses the same options but its URL and its body, so a handle is set up
     // once and keeps them from transfer to transfer.
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl_->easy_init();
     if (!easy)
         return nullptr;
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ReceivedSoFar);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_->easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_->easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_->easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_->easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, ReceivedSoFar);
+    curl_->easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     return easy;
 }
 
@@ -319,13 +381,13 @@ void HttpClient::StartQueued()
         auto transfer = std::make_unique<Transfer>();
         transfer->easy = easy;
         transfer->state = state;
-        curl_easy_setopt(easy, CURLOPT_URL, state->url.c_str());
+        curl_->easy_setopt(easy, CURLOPT_URL, state->url.c_str());
         state->bodyLimit = bodyLimit_;
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, state.get());
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, state.get());
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit_));
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-        if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        curl_->easy_setopt(easy, CURLOPT_WRITEDATA, state.get());
+        curl_->easy_setopt(easy, CURLOPT_XFERINFODATA, state.get());
+        curl_->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(bodyLimit_));
+        curl_->easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        if (curl_->multi_add_handle(multi_, easy) != CURLM_OK) {
             state->error = "cannot start the transfer";
             idleHandles_.push_back(easy);
             Complete(state);
@@ -340,17 +402,17 @@ void HttpClient::StartQueued()
 void HttpClient::CollectFinished()
 {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* msg = curl_->multi_info_read(multi_, &left)) {
         if (msg->msg != CURLMSG_DONE)
             continue;
         CURL* easy = msg->easy_handle;
         CURLcode result = msg->data.result;
         Transfer* raw = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+        curl_->easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
         auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& t) { return t.get() == raw; });
-        curl_multi_remove_handle(multi_, easy);
+        curl_->multi_remove_handle(multi_, easy);
         if (it == active_.end()) {
-            curl_easy_cleanup(easy);
+            curl_->easy_cleanup(easy);
             continue;
         }
         std::shared_ptr<HttpRequest::State> state = std::move((*it)->state);
@@ -362,13 +424,13 @@ void HttpClient::CollectFinished()
 
         if (result == CURLE_OK) {
             long code = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            curl_->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
             state->code = static_cast<int>(code);
         } else {
             state->code = 0;
             state->error = state->overLimit || result == CURLE_FILESIZE_EXCEEDED
                 ? "response body over " + std::to_string(state->bodyLimit) + " bytes"
-                : curl_easy_strerror(result);
+                : curl_->easy_strerror(result);
             // What arrived of a refused body is not kept.
             if (state->overLimit)
                 state->body = {};
@@ -445,7 +507,7 @@ void HttpClient::ActOnSockets(int waitMs)
                 flags |= CURL_CSELECT_OUT;
             if (p.revents & (POLLERR | POLLNVAL))
                 flags |= CURL_CSELECT_ERR;
-            curl_multi_socket_action(multi_, p.fd, flags, &running);
+            curl_->multi_socket_action(multi_, p.fd, flags, &running);
         }
     }
     RunDueTimeouts();
@@ -461,7 +523,7 @@ void HttpClient::RunDueTimeouts()
     // reached it yet; then it is looked at again a millisecond later.
     double due = timeoutsDue_;
     int running = 0;
-    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    curl_->multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
     if (timeoutsDue_ == due)
         timeoutsDue_ = SteadySeconds() + 0.001;
 }
@@ -482,6 +544,8 @@ void HttpClient::Advance()
 
 void HttpClient::Step(int waitMs)
 {
+    if (!Start(false))
+        return;
     ActOnSockets(waitMs);
     Advance();
     pool_.SubmitAll(toDecode_);
@@ -497,6 +561,8 @@ bool HttpClient::Settle(double seconds)
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     // Finished decodes end the wait as ready sockets do, so that neither waits out the other's
     // timeout.
+    if (!beforeStart_.empty())
+        Start(true);
     wakeOnDecode_ = true;
     Poll();
     while (Pending() > 0 && std::chrono::steady_clock::now() < until)
@@ -524,6 +590,12 @@ void HttpClient::OnFrameStart()
 
 void HttpClient::OnFrameEnd()
 {
+    // libcurl loads on a thread of its own once the first frame is drawn, so that the frame
+    // does not wait for it and the client's first downloads find it ready.
+    if (!curl_) {
+        Preload();
+        return;
+    }
     std::optional<double> deadline = FrameLoop::FrameDeadline();
     if (!deadline)
         return;

@@ -9,11 +9,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct pollfd;
 
 namespace norvash {
+
+struct CurlApi;
 
 // The engine's HTTP client: GETs over libcurl's multi interface, polled once per frame as a
 // frame service, with no threads of its own beyond the small pool that decodes pictures and
@@ -33,6 +36,12 @@ namespace norvash {
 // own timeouts are due, the client polls exactly those and tells libcurl which are ready. Only
 // the transfers with something to do cost time, and a transfer that waits for a free
 // connection is started by libcurl's timer instead of waiting out a poll.
+//
+// libcurl is opened at run time (CurlLibrary), not linked: on a thread of its own after the
+// first frame, or at the first request if that comes sooner. Requests made while it loads wait
+// in request order and start once it is ready; in fixed-step mode the first poll waits for it.
+// When it cannot be loaded every request fails with the reason (code 0, as a server that
+// cannot be reached), one error line says why, and the client goes on.
 //
 // In the frame loop's fixed-step mode the poll waits until every started transfer and decode
 // has finished, so a request made in one frame completes in the next one on every machine.
@@ -97,12 +106,25 @@ private:
     // ActOnSockets, Advance, and the collected decodes to the workers.
     void Step(int waitMs);
     HttpRequest Enqueue(std::shared_ptr<HttpRequest::State> state);
+    // Into its host's queue, starting it if a connection is free; libcurl is in use.
+    void Admit(std::shared_ptr<HttpRequest::State> state);
+    // Starts loading libcurl on loader_ unless it is loaded, loading or has failed.
+    void Preload();
+    // Takes libcurl into use once it has loaded (waiting for it with wait) and admits the
+    // requests made meanwhile, or fails them when it cannot be loaded. True when it is in use.
+    bool Start(bool wait);
     void StartQueued();
     void CollectFinished();
     void Complete(const std::shared_ptr<HttpRequest::State>& state);
     void* TakeEasyHandle();
 
+    const CurlApi* curl_ = nullptr;
     void* multi_ = nullptr;
+    std::thread loader_;
+    // Requests made before libcurl was in use, in request order.
+    std::vector<std::shared_ptr<HttpRequest::State>> beforeStart_;
+    // The reason last logged for failing requests without libcurl.
+    std::string unavailable_;
     // The sockets libcurl asked to have watched, each with what to watch for (CURL_POLL_*).
     std::vector<std::pair<int, int>> sockets_;
     std::vector<pollfd> pollFds_;

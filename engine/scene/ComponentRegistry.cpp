@@ -13,6 +13,11 @@ struct Registry {
     std::deque<ComponentType> types;
     std::unordered_map<std::string, ComponentType*> byName;
     std::unordered_map<std::type_index, ComponentType*> byType;
+    // By the address of the type's type_info: copying a subtree looks up the kind of every
+    // component, and hashing the address is far cheaper than hashing the type's name, which
+    // std::type_index does. A type whose type_info has another address (one made in another
+    // shared object) is still found through byType.
+    RemapTable byAddress;
 };
 
 Registry& TheRegistry()
@@ -49,6 +54,7 @@ std::pair<ComponentType*, bool> ComponentRegistry::Add(std::string name, const s
     t.type = type;
     r.byName[name] = &t;
     r.byType[type] = &t;
+    r.byAddress[&type] = &t;
     return { &t, true };
 }
 
@@ -62,6 +68,8 @@ const ComponentType* ComponentRegistry::Find(std::string_view name)
 const ComponentType* ComponentRegistry::Find(const std::type_info& type)
 {
     Registry& r = TheRegistry();
+    if (auto known = r.byAddress.find(&type); known != r.byAddress.end())
+        return static_cast<const ComponentType*>(known->second);
     auto it = r.byType.find(type);
     return it == r.byType.end() ? nullptr : it->second;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/Component.h"
+#include "engine/scene/RemapTable.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -16,9 +17,6 @@ namespace norvash {
 
 class SceneObject;
 class TemplateReader;
-
-// Old address to new address, for the objects and components of a copied subtree.
-using RemapTable = std::unordered_map<const void*, void*>;
 
 struct FieldInfo {
     std::string name;

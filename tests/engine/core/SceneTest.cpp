@@ -139,6 +139,32 @@ TEST_F(SceneTest, InstantiateRemapsInnerReferencesAndKeepsOuterOnes)
     EXPECT_EQ(copy.Parent(), &outside);
 }
 
+// Far more objects and components than the copy's table holds without allocating, so that its
+// growth is part of the copy: every inner reference must still find its copy, and references
+// out of the subtree stay as they were.
+TEST_F(SceneTest, InstantiateRemapsEveryReferenceOfALargeSubtree)
+{
+    auto& outside = Scene::CreateObject("outside");
+    auto prototype = std::make_unique<SceneObject>("proto");
+    constexpr int kCount = 300;
+    std::vector<Recorder*> parts;
+    for (int i = 0; i < kCount; ++i)
+        parts.push_back(&prototype->AddChild("c" + std::to_string(i)).AddComponent<Recorder>());
+    for (int i = 0; i < kCount; ++i) {
+        parts[i]->target = Handle<SceneObject>(i % 10 == 0 ? &outside : prototype->Child((i + 7) % kCount));
+        parts[i]->peer = Handle<Recorder>(parts[(i + 1) % kCount]);
+    }
+
+    auto& copy = Scene::Instantiate(*prototype, &outside);
+    ASSERT_EQ(copy.ChildCount(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        auto* part = copy.Child(i)->GetComponent<Recorder>();
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->target.Get(), i % 10 == 0 ? &outside : copy.Child((i + 7) % kCount)) << i;
+        EXPECT_EQ(part->peer.Get(), copy.Child((i + 1) % kCount)->GetComponent<Recorder>()) << i;
+    }
+}
+
 TEST_F(SceneTest, CopiesOfALiveObjectLeaveOutWhatIsBeingDestroyed)
 {
     auto& live = Scene::CreateObject("live");

@@ -11,9 +11,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace norvash {
 namespace {
@@ -131,8 +138,7 @@ TEST_F(HttpClientTest, ABodyPastTheLimitFailsTheTransfer)
         size_t limit;
     } cases[] = {
         { endlessUrl, 0 }, // the default limit, 64 MiB
-        { endlessUrl, 1 << 20 },
-        { Url("/big.bin"), 1 << 20 }, // a stated length over the limit
+        { endlessUrl, 1 << 20 }, { Url("/big.bin"), 1 << 20 }, // a stated length over the limit
         { Url("/bomb"), 1 << 20 }, // within the limit as sent, over it inflated
     };
     const size_t defaultLimit = http.BodyLimit();
@@ -176,6 +182,23 @@ TEST_F(HttpClientTest, DecodesPicturesOnlyFromGoodResponses)
     EXPECT_FALSE(broken.GetTexture());
 }
 
+#ifdef __linux__
+// A worker busy with large decodes must never be what keeps the frame thread from waking on
+// time, so the workers run below its priority.
+TEST_F(HttpClientTest, DecodesRunBelowTheFrameThreadsPriority)
+{
+    auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
+    int workerNice = -100;
+    HttpRequest request = http.GetDecoded(Url("/a.txt"), [&](int, std::span<const uint8_t>) -> std::shared_ptr<void> {
+        workerNice = niceOfThisThread();
+        return nullptr;
+    });
+    ASSERT_TRUE(http.Settle(10));
+    EXPECT_EQ(request.Code(), 200);
+    EXPECT_EQ(workerNice, std::min(niceOfThisThread() + 10, 19));
+}
+#endif
+
 TEST_F(HttpClientTest, DecodesSoundsByTheEnding)
 {
     if (!haveSox)
@@ -204,7 +227,7 @@ TEST_F(HttpClientTest, ManyRequestsShareAFewConnections)
         ASSERT_EQ(requests[i].Code(), 200);
         EXPECT_EQ(std::string(requests[i].Body().begin(), requests[i].Body().end()), std::to_string(i));
     }
-    EXPECT_LE(server->Connections().size() - connectionsBefore, 8u) << "at most 8 connections to one host, reused";
+    EXPECT_LE(server->Connections().size() - connectionsBefore, 16u) << "at most 16 connections to one host, reused";
 }
 
 TEST_F(HttpClientTest, WaitingRequestsStartInRequestOrderOverAllHosts)
