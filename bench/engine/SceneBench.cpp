@@ -42,27 +42,74 @@ std::string TwentyObjectTemplate()
     return R"({"name": "root", "components": [{"type": "Counter"}], "children": [)" + children + "]}";
 }
 
-void BM_InstantiateTemplate(benchmark::State& state)
+// Both instantiation benchmarks build copies under one parent and free them in batches
+// outside the timed part: pausing the clock costs a system call or two, as much as building
+// a few objects, so pausing it for every copy would bury the difference being measured.
+constexpr int kCopiesPerBatch = 64;
+
+template <class Build> void RunInstantiation(benchmark::State& state, Build build)
 {
-    Register();
     Scene::Clear();
-    auto proto = TemplateReader::Read(TwentyObjectTemplate(), "bench.json");
     auto& parent = Scene::CreateObject("parent");
+    std::vector<SceneObject::LayoutTouch> touches;
+    int built = 0;
     for (auto _ : state) {
-        SceneObject& copy = Scene::Instantiate(*proto, &parent);
-        state.PauseTiming();
-        copy.Destroy();
-        Scene::FlushDestroyed();
-        state.ResumeTiming();
+        build(parent);
+        if (++built == kCopiesPerBatch) {
+            state.PauseTiming();
+            for (const auto& copy : parent.Children())
+                copy->Destroy();
+            Scene::FlushDestroyed();
+            // As a canvas does every frame: the notes of what layout must look at again
+            // would otherwise pile up for the whole run.
+            SceneObject::TakeLayoutTouches(touches);
+            built = 0;
+            state.ResumeTiming();
+        }
     }
     state.counters["ns_per_object"]
         = benchmark::Counter(20 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Scene::Clear();
 }
+
+void BM_InstantiateTemplate(benchmark::State& state)
+{
+    Register();
+    auto proto = TemplateReader::Read(TwentyObjectTemplate(), "bench.json");
+    RunInstantiation(
+        state, [&](SceneObject& parent) { benchmark::DoNotOptimize(&Scene::Instantiate(*proto, &parent)); });
+}
 BENCHMARK(BM_InstantiateTemplate);
 
-// Baseline: allocating and copying 20 plain objects of similar size by hand.
+// Baseline: the same 20 objects built by hand, as code without templates would: the same
+// names, rectangles and components, each target set to its neighbour, and the subtree put
+// under the parent (where its components wake) once it is complete.
 void BM_InstantiateBaseline(benchmark::State& state)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 19; ++i)
+        names.push_back("c" + std::to_string(i));
+    const std::string rootName = "root";
+    RunInstantiation(state, [&](SceneObject& parent) {
+        auto root = std::make_unique<SceneObject>(rootName);
+        root->AddComponent<Counter>();
+        SceneObject* children[19];
+        Counter* counters[19];
+        for (int i = 0; i < 19; ++i) {
+            children[i] = &root->AddChild(names[i]);
+            children[i]->GetRect().sizeDelta = { 10, 10 };
+            counters[i] = &children[i]->AddComponent<Counter>();
+        }
+        for (int i = 0; i < 19; ++i)
+            counters[i]->target = children[(i + 1) % 19];
+        benchmark::DoNotOptimize(&parent.AdoptChild(std::move(root)));
+    });
+}
+BENCHMARK(BM_InstantiateBaseline);
+
+// For comparison only: 20 plain structs of similar size allocated and freed by hand, with no
+// scene, components or handles (the baseline of this goal until the one above replaced it).
+void BM_InstantiatePlainStructs(benchmark::State& state)
 {
     struct Plain {
         std::string name;
@@ -84,7 +131,7 @@ void BM_InstantiateBaseline(benchmark::State& state)
     state.counters["ns_per_object"]
         = benchmark::Counter(20 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_InstantiateBaseline);
+BENCHMARK(BM_InstantiatePlainStructs);
 
 void BM_FrameOf10000Components(benchmark::State& state)
 {

@@ -125,8 +125,9 @@ void BM_FrameEightLongTexts(benchmark::State& state)
 }
 BENCHMARK(BM_FrameEightLongTexts)->Unit(benchmark::kMicrosecond);
 
-// A frame in which the text changes: the server sends it anew, its end different.
-void Changed(benchmark::State& state, const std::string& text, const std::string& type = "Text")
+// A frame in which the text changes: the server sends it anew, its end (or its start)
+// different.
+void Changed(benchmark::State& state, const std::string& text, const std::string& type = "Text", bool atStart = false)
 {
     Screen screen(1, text, type);
     SdlRenderDevice& device = Platform().Device();
@@ -135,7 +136,7 @@ void Changed(benchmark::State& state, const std::string& text, const std::string
         // Never one of the texts just laid out.
         std::string next = text;
         std::string number = std::to_string(++n);
-        next.replace(next.size() - number.size(), number.size(), number);
+        next.replace(atStart ? 0 : next.size() - number.size(), number.size(), number);
         screen.root->Set({ "t0", "text" }, 0, -1, Value(next));
         device.Clear(Color { 0, 0, 0, 1 });
         screen.canvas->Draw(device);
@@ -153,6 +154,13 @@ void BM_FrameLongTextChanged(benchmark::State& state)
     Changed(state, LongText());
 }
 BENCHMARK(BM_FrameLongTextChanged)->Unit(benchmark::kMillisecond);
+
+// Every line after the change moves.
+void BM_FrameLongTextChangedAtStart(benchmark::State& state)
+{
+    Changed(state, LongText(), "Text", true);
+}
+BENCHMARK(BM_FrameLongTextChangedAtStart)->Unit(benchmark::kMillisecond);
 
 // An input field does not wrap: the same text is one line, hundreds of screens wide.
 void BM_Baseline_FrameShortInputChanged(benchmark::State& state)

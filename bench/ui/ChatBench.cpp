@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -139,8 +140,21 @@ void BM_ChatFrame(benchmark::State& state)
         Frame();
     memory[lines] = { HeapBytes(), ResidentBytes() };
     state.counters["rasterized"] = double(UIText::RenderCount());
+    // The part of a frame that tells whether the layout must run.
+    Canvas& canvas = *Canvas::Sorted().front();
+    auto start = std::chrono::steady_clock::now();
+    bool stale = false;
+    for (int i = 0; i < 200; ++i)
+        stale |= canvas.LayoutStale();
+    benchmark::DoNotOptimize(stale);
+    state.counters["layout_check_us"]
+        = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 200;
+    const long layouts = Canvas::DrawLayouts();
+    const long renders = UIText::RenderCount();
     for (auto _ : state)
         Frame();
+    state.counters["layouts_per_frame"] = double(Canvas::DrawLayouts() - layouts) / double(state.iterations());
+    state.counters["rasterized_per_frame"] = double(UIText::RenderCount() - renders) / double(state.iterations());
     state.counters["heap_mb"] = memory[lines].heap / 1e6;
     state.counters["rss_mb"] = memory[lines].resident / 1e6;
     if (memory.count(40) && lines != 40)

@@ -16,6 +16,35 @@ SceneObject::~SceneObject()
     // Children first, so that hooks further down still see their parents.
     children_.clear();
     components_.clear();
+    ++freedCount_;
+    if (layoutTouch_ != 0)
+        LayoutTouches()[layoutTouch_ - 1].object = nullptr;
+}
+
+std::vector<SceneObject::LayoutTouch>& SceneObject::LayoutTouches()
+{
+    static auto* touches = new std::vector<LayoutTouch>();
+    return *touches;
+}
+
+void SceneObject::NoteLayoutTouch(bool structural)
+{
+    std::vector<LayoutTouch>& touches = LayoutTouches();
+    if (layoutTouch_ != 0) {
+        touches[layoutTouch_ - 1].structural |= structural;
+        return;
+    }
+    touches.push_back({ this, rect_, structural });
+    layoutTouch_ = static_cast<uint32_t>(touches.size());
+}
+
+void SceneObject::TakeLayoutTouches(std::vector<LayoutTouch>& out)
+{
+    out.clear();
+    out.swap(LayoutTouches());
+    for (const LayoutTouch& t : out)
+        if (t.object)
+            t.object->layoutTouch_ = 0;
 }
 
 void SceneObject::SetActive(bool active)
@@ -23,6 +52,7 @@ void SceneObject::SetActive(bool active)
     if (activeSelf_ == active)
         return;
     activeSelf_ = active;
+    NoteLayoutTouch(true);
     RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
@@ -89,6 +119,7 @@ void SceneObject::SetSiblingIndex(int index)
     int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
     if (from < 0 || from == to)
         return;
+    parent_->NoteLayoutTouch(true);
     auto moving = std::move(siblings[from]);
     siblings.erase(siblings.begin() + from);
     siblings.insert(siblings.begin() + to, std::move(moving));
@@ -106,6 +137,7 @@ std::unique_ptr<SceneObject> SceneObject::Detach()
 {
     if (!parent_)
         return Scene::TakeRoot(*this);
+    parent_->NoteLayoutTouch(true);
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
     assert(it != siblings.end());
@@ -147,6 +179,7 @@ SceneObject& SceneObject::AdoptChild(std::unique_ptr<SceneObject> child)
     SceneObject& c = *child;
     c.parent_ = this;
     children_.push_back(std::move(child));
+    NoteLayoutTouch(true);
     c.RefreshActive(activeInHierarchy_);
     if (live_ && !c.live_)
         Scene::Wake(c);
@@ -203,6 +236,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component)
     Component& c = *component;
     c.object_ = this;
     components_.push_back(std::move(component));
+    NoteLayoutTouch(true);
     if (live_)
         Scene::WakeComponent(c);
     return c;

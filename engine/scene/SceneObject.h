@@ -5,6 +5,7 @@
 #include "engine/scene/Rect.h"
 #include "engine/scene/Transform.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,12 +72,38 @@ public:
     Vec3 WorldScale() const;
 
     bool HasRect() const { return hasRect_; }
+    // Handing the rectangle out for writing notes the object for the layout (see LayoutTouch).
     Rect& GetRect()
     {
+        if (layoutTouch_ == 0 && layoutHolds_ == 0)
+            NoteLayoutTouch(false);
         hasRect_ = true;
         return rect_;
     }
     const Rect& GetRect() const { return rect_; }
+
+    // Layout notes. A UI layout reads the objects' rectangles, active flags, children and
+    // components. Each object whose rectangle is handed out for writing (with the rectangle as
+    // it was then) or whose active flag, children or components change is noted, once until the
+    // notes are taken, so that a canvas can tell what may have changed without visiting its
+    // tree. A rectangle handed out while a LayoutHold lives (the layout's own writes, drawing)
+    // is not noted.
+    struct LayoutTouch {
+        SceneObject* object = nullptr; // Null once the object has been freed.
+        Rect before;
+        bool structural = false;
+    };
+    // Moves the notes into out (emptied first) and starts new ones.
+    static void TakeLayoutTouches(std::vector<LayoutTouch>& out);
+    // Objects freed since start-up: whoever keeps pointers into the tree must look again.
+    static uint64_t FreedCount() { return freedCount_; }
+    class LayoutHold {
+    public:
+        LayoutHold() { ++layoutHolds_; }
+        ~LayoutHold() { --layoutHolds_; }
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+    };
 
     // Components.
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -136,6 +163,7 @@ private:
     void RefreshActive(bool parentActive);
     void SetLive(bool live);
     std::unique_ptr<SceneObject> Detach();
+    void NoteLayoutTouch(bool structural);
 
     std::string name_;
     bool activeSelf_ = true;
@@ -143,6 +171,12 @@ private:
     bool live_ = false;
     bool destroyed_ = false;
     bool hasRect_ = false;
+    // 1 + the index of this object's entry in LayoutTouches(), 0 when not noted.
+    uint32_t layoutTouch_ = 0;
+    // Never freed, so that objects freed at exit after other statics still find it.
+    static std::vector<LayoutTouch>& LayoutTouches();
+    static inline int layoutHolds_ = 0;
+    static inline uint64_t freedCount_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -4,11 +4,17 @@
 #include "engine/core/Vec2.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Handle.h"
+#include "engine/ui/LayoutSource.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace norvash {
+
+class Graphic;
+class UiPainter;
 
 // The root of a UI: its object's rectangle covers the whole screen, measured in canvas units
 // (canvas units times scaleFactor are pixels). Each frame, before the canvas is drawn over the
@@ -35,13 +41,22 @@ public:
     RectF CanvasRect() const;
 
     // Brings the rectangles, layout groups and fitters of the whole canvas up to date now:
-    // layout passes until one changes nothing, at most kMaxLayoutPasses.
+    // layout passes until one changes nothing, at most kMaxLayoutPasses. Leaves every active
+    // rectangle's computed cache up to date and takes note of the tree for drawing.
     void RebuildLayout();
     static constexpr int kMaxLayoutPasses = 4;
     // A digest of everything the layout reads: rectangles, active flags, children, enabled
-    // flags and the inputs of layout sources and controllers. Drawing skips the layout pass
-    // while it stays what the last pass left.
+    // flags and the inputs of layout sources and controllers. A layout pass runs until it
+    // stays the same.
     uint64_t LayoutSignature() const;
+    // Whether the next draw lays out: after a change to a rectangle, an active flag, children
+    // or components below the canvas (SceneObject's layout notes), to an input of a layout
+    // source or controller, to its scale or its screen, or after InvalidateLayout.
+    bool LayoutStale() const;
+    // Makes the next draw lay out, as if everything had changed.
+    void InvalidateLayout() { laidOut_ = false; }
+    // Layout passes run by draws since start-up (tests and benchmarks read it).
+    static long DrawLayouts() { return drawLayouts_; }
 
     // Live canvases, lowest sortOrder first (then the order they woke in).
     static const std::vector<Canvas*>& Sorted();
@@ -49,10 +64,50 @@ public:
     static Canvas* Of(const SceneObject& object);
 
 private:
+    // An active object below the canvas as the last layout left it, in hierarchy order: its
+    // rectangle, and the extent of everything it and its subtree draw (canvas units); end is
+    // the index after its subtree.
+    // A node that starts a run of kRun siblings also holds the run's extent and the index
+    // after it, so that a long list out of sight is passed over a run at a time.
+    struct Node {
+        SceneObject* object = nullptr;
+        RectF own;
+        RectF bounds;
+        uint32_t end = 0;
+        uint32_t runEnd = 0;
+        RectF run;
+    };
+    static constexpr size_t kRun = 32;
+    // A layout source or controller below the canvas and the digest of its inputs then.
+    struct Watched {
+        Handle<Component> component;
+        const LayoutSource* source = nullptr;
+        const LayoutController* controller = nullptr;
+        uint64_t digest = 0;
+        bool enabled = false;
+        // A text's string, to fetch ahead of the check.
+        const std::string* text = nullptr;
+    };
     void ApplyRootRect();
+    void TakeNotes();
+    void Survey(SceneObject& object, const RectF& parent);
+    void DrawNode(size_t& at, UiPainter& painter, float scale);
+    static uint64_t Digest(const Watched& w);
+    static void TakeLayoutTouches();
+
     Vec2 screenSize_ { 1080, 1920 };
-    uint64_t laidOutSignature_ = 0;
     bool laidOut_ = false;
+    bool touched_ = false;
+    float laidOutScale_ = 0;
+    Vec2 laidOutScreen_;
+    uint64_t freedSeen_ = 0;
+    std::vector<Node> nodes_;
+    std::vector<Watched> watched_;
+    // The graphics drawn in the last draw, and those of this one.
+    std::vector<Handle<Graphic>> drawn_;
+    std::vector<Handle<Graphic>> drawing_;
+    static inline uint64_t draws_ = 0;
+    static inline long drawLayouts_ = 0;
     static inline std::vector<Canvas*> live_;
 };
 

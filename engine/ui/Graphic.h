@@ -4,6 +4,8 @@
 #include "engine/core/RectF.h"
 #include "engine/scene/Component.h"
 
+#include <cstdint>
+
 namespace norvash {
 
 class UiPainter;
@@ -19,6 +21,15 @@ public:
 
     // pixels: the object's rectangle in screen pixels, y growing upward.
     virtual void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) = 0;
+    // Called once when a graphic drawn in an earlier frame is no longer drawn: its canvas found
+    // what holds it wholly outside the screen or the clip and did not visit it, or it went
+    // inactive or disabled. A graphic that keeps pixels for drawing may give them back.
+    virtual void OnOutOfSight() { }
+
+private:
+    friend class Canvas;
+    // The canvas draw in which it was last drawn.
+    uint64_t drawnIn_ = 0;
 };
 
 } // namespace norvash

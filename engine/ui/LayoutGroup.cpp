@@ -2,6 +2,7 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/LayoutElement.h"
+#include "engine/ui/UiCast.h"
 
 namespace norvash {
 
@@ -13,9 +14,16 @@ void LayoutGroup::CollectChildren()
     for (const auto& child : Object().Children()) {
         if (!child->ActiveSelf())
             continue;
-        if (auto* element = child->GetComponent<LayoutElement>(); element && element->enabled && element->ignoreLayout)
-            continue;
-        children_.push_back(child.get());
+        // The child's first layout element decides (UiCast: a dynamic_cast per component and
+        // child costs much of a layout pass).
+        bool ignored = false;
+        for (const auto& c : child->Components())
+            if (auto* element = UiCast<LayoutElement>::From(c.get()); element && !c->IsDestroying()) {
+                ignored = element->enabled && element->ignoreLayout;
+                break;
+            }
+        if (!ignored)
+            children_.push_back(child.get());
     }
 }
 

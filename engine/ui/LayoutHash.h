@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string_view>
 
 namespace norvash {
@@ -23,7 +23,28 @@ public:
         Add(v.x);
         Add(v.y);
     }
-    void Add(std::string_view s) { Add(static_cast<uint64_t>(std::hash<std::string_view> {}(s))); }
+    // Eight bytes at a time, each word multiplied by its own odd factor and the products
+    // summed, so that the multiplications do not wait on one another (canvases hash every text
+    // of their layout when they check it); the sum goes into the chain once.
+    void Add(std::string_view s)
+    {
+        const char* p = s.data();
+        size_t n = s.size();
+        uint64_t sum = static_cast<uint64_t>(n) * 0x9e3779b97f4a7c15ull;
+        uint64_t factor = 0xff51afd7ed558ccdull;
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            sum += w * factor;
+            factor += 0x9e3779b97f4a7c16ull; // Stays odd.
+        }
+        if (n > 0) {
+            uint64_t w = 0;
+            std::memcpy(&w, p, n);
+            sum += w * factor;
+        }
+        Add(sum);
+    }
     void Add(const void* p) { Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
     uint64_t Value() const { return value_; }
 

@@ -23,6 +23,12 @@ AxisSizes LinearLayoutGroup::ChildSizes(SceneObject& child, Axis axis) const
     return s;
 }
 
+AxisSizes LinearLayoutGroup::SizesAt(size_t i, SceneObject& child, Axis axis) const
+{
+    const std::vector<AxisSizes>& sizes = childSizes_[static_cast<int>(axis)];
+    return sizes.size() == Children().size() ? sizes[i] : ChildSizes(child, axis);
+}
+
 void LinearLayoutGroup::CalculateLayoutInput(Axis axis)
 {
     if (axis == Axis::Horizontal)
@@ -30,8 +36,13 @@ void LinearLayoutGroup::CalculateLayoutInput(Axis axis)
     float pad = axis == Axis::Horizontal ? padding.Horizontal() : padding.Vertical();
     float totalMin = pad, totalPreferred = pad, totalFlexible = 0;
     bool main = MainAxis(axis);
+    // Kept for SetLayout along the same axis: nothing a child's sizes come from changes between
+    // the two (its own controllers run after this group's).
+    std::vector<AxisSizes>& sizes = childSizes_[static_cast<int>(axis)];
+    sizes.clear();
     for (SceneObject* child : Children()) {
         AxisSizes s = ChildSizes(*child, axis);
+        sizes.push_back(s);
         if (main) {
             totalMin += s.min + spacing;
             totalPreferred += s.preferred + spacing;
@@ -57,8 +68,9 @@ void LinearLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     float alignment = AlignmentOn(axis);
     if (!MainAxis(axis)) {
         float inner = size - pad;
-        for (SceneObject* child : Children()) {
-            AxisSizes s = ChildSizes(*child, axis);
+        for (size_t i = 0; i < Children().size(); ++i) {
+            SceneObject* child = Children()[i];
+            AxisSizes s = SizesAt(i, *child, axis);
             float required = std::clamp(inner, s.min, s.flexible > 0 ? size : s.preferred);
             float start = StartOffset(axis, required, size);
             if (control) {
@@ -85,8 +97,9 @@ void LinearLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     } else if (totals.min != totals.preferred) {
         minToPreferred = std::clamp((size - totals.min) / (totals.preferred - totals.min), 0.0f, 1.0f);
     }
-    for (SceneObject* child : Children()) {
-        AxisSizes s = ChildSizes(*child, axis);
+    for (size_t i = 0; i < Children().size(); ++i) {
+        SceneObject* child = Children()[i];
+        AxisSizes s = SizesAt(i, *child, axis);
         float childSize = s.min + (s.preferred - s.min) * minToPreferred + s.flexible * flexMultiplier;
         if (control) {
             SetChildAlongAxis(*child, axis, pos, childSize);

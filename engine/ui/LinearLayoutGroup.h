@@ -35,7 +35,10 @@ protected:
 private:
     bool MainAxis(Axis axis) const { return (axis == Axis::Vertical) == vertical_; }
     AxisSizes ChildSizes(SceneObject& child, Axis axis) const;
+    // The sizes of child i as the last input pass along the axis found them.
+    AxisSizes SizesAt(size_t i, SceneObject& child, Axis axis) const;
     bool vertical_;
+    std::vector<AxisSizes> childSizes_[2];
 };
 
 } // namespace norvash

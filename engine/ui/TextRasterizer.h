@@ -49,6 +49,10 @@ public:
     // The size of the laid-out block in pixels.
     virtual Vec2 Measure(const TextRequest& request) = 0;
     virtual TextBitmap Render(const TextRequest& request) = 0;
+    // A mark of what Render would draw for the request (its window's lines, their texts and
+    // places): two requests with the same nonzero mark draw the same bitmap, so a long text
+    // that changes outside what is seen keeps its pixels. 0: not known, render.
+    virtual uint64_t Fingerprint(const TextRequest&) { return 0; }
     // The height of one line in pixels.
     virtual float LineHeight(std::string_view font, float pixelSize) = 0;
 

@@ -59,10 +59,9 @@ void UIText::CalculateLayoutInput(Axis axis)
     float s = LayoutRebuilder::PassScale();
     float pixelSize = fontSize * s;
     if (axis == Axis::Horizontal) {
-        if (!Matches(measuredWidthKey_, pixelSize, 0, TextJustify::Left)) {
-            preferredWidth_ = Measure(0, s).x;
-            measuredWidthKey_ = { text, font, pixelSize, 0, TextJustify::Left };
-        }
+        // Measured when asked for: the width of a long text unwrapped is a whole line of it
+        // shaped, and most texts are sized by their parent, never by that width.
+        widthScale_ = s;
         return;
     }
     float width = wrap && HasObject() && Object().HasRect() ? Object().GetRect().computed.width : 0;
@@ -76,7 +75,14 @@ void UIText::CalculateLayoutInput(Axis axis)
 
 AxisSizes UIText::LayoutSizes(Axis axis) const
 {
-    return { 0, axis == Axis::Horizontal ? preferredWidth_ : preferredHeight_, 0 };
+    if (axis == Axis::Vertical)
+        return { 0, preferredHeight_, 0 };
+    float pixelSize = fontSize * widthScale_;
+    if (!Matches(measuredWidthKey_, pixelSize, 0, TextJustify::Left)) {
+        preferredWidth_ = Measure(0, widthScale_).x;
+        measuredWidthKey_ = { text, font, pixelSize, 0, TextJustify::Left };
+    }
+    return { 0, preferredWidth_, 0 };
 }
 
 float UIText::FontSizeFor(const RectF& pixels, float scaleFactor)
@@ -131,8 +137,9 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
         block_ = r->Measure({ text, font, pixelSize, wrapWidth, justify });
         rendered_ = { text, font, pixelSize, wrapWidth, justify };
         hasRendered_ = true;
-        texture_ = nullptr;
-        hasWindow_ = false;
+        // A windowed text may keep its pixels if what its window holds stays the same.
+        if (!hasWindow_ || !fingerprint_ || !(block_.x > 0) || !(block_.y > 0))
+            Forget();
     }
     if (!(block_.x > 0) || !(block_.y > 0))
         return;
@@ -144,6 +151,8 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     float y = std::round(pixels.y + (pixels.height - block_.y) * f.y);
     RectF seen = Intersect(painter.Visible(), { x, y, block_.x, block_.y });
     if (!(seen.width > 0) || !(seen.height > 0)) {
+        if (changed)
+            Forget();
         Hide();
         return;
     }
@@ -151,26 +160,39 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     RectF wanted { seen.x - x, y + block_.y - seen.y - seen.height, seen.width, seen.height };
 
     // A block that fits a few screens is rasterized whole, so that scrolling it costs nothing;
-    // a longer one only around what can be seen (half a screen more on each side), and again
-    // when what is seen leaves that part.
+    // a longer one only around what can be seen, and again when what is seen leaves that part.
+    // Around it lies half a screen more on each side when what is seen moved; a change of the
+    // text rasterizes only what is seen (a text that changes often is seldom scrolled between).
     auto holds = [](const RectF& outer, const RectF& inner) {
         return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
             && inner.y + inner.height <= outer.y + outer.height;
     };
+    if (changed && hasWindow_) {
+        // The kept pixels stay while the window still holds what is seen and would be drawn
+        // the same: a long text changed outside what is seen (a line added at the end of a
+        // log read in the middle) is not rasterized again.
+        TextRequest request { text, font, pixelSize, wrapWidth, justify, { window_.x, window_.y },
+            { window_.width, window_.height } };
+        if (!holds(window_, wanted) || r->Fingerprint(request) != fingerprint_)
+            Forget();
+    }
     if (!hasWindow_ || !holds(window_, wanted)) {
         RectF screen = painter.Screen();
         float limit = kWholeScreens * std::max(screen.width, screen.height);
         RectF window { 0, 0, block_.x, block_.y };
         TextRequest request { text, font, pixelSize, wrapWidth, justify };
-        if (block_.x > limit || block_.y > limit) {
-            window = Intersect(window,
-                { wanted.x - screen.width / 2, wanted.y - screen.height / 2, wanted.width + screen.width,
-                    wanted.height + screen.height });
+        bool windowed = block_.x > limit || block_.y > limit;
+        if (windowed) {
+            float mx = changed ? 0 : screen.width / 2, my = changed ? 0 : screen.height / 2;
+            window = Intersect(window, { wanted.x - mx, wanted.y - my, wanted.width + 2 * mx, wanted.height + 2 * my });
             request.windowPosition = { window.x, window.y };
             request.windowSize = { window.width, window.height };
         }
         TextBitmap bitmap = r->Render(request);
         ++renders_;
+        inked_.clear();
+        if (windowed)
+            inked_ = InkedBands(bitmap);
         texture_ = bitmap.width > 0 && bitmap.height > 0
             ? Tinted(bitmap.width, bitmap.height, std::move(bitmap.rgba), color)
             : nullptr;
@@ -178,6 +200,7 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
         bitmapOrigin_ = { static_cast<float>(bitmap.left), static_cast<float>(bitmap.top) };
         window_ = window;
         hasWindow_ = true;
+        fingerprint_ = windowed ? r->Fingerprint(request) : 0;
     }
     if (!texture_)
         return;
@@ -187,8 +210,54 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     }
     float w = static_cast<float>(texture_->Width());
     float h = static_cast<float>(texture_->Height());
-    painter.DrawTexture(*texture_, { 0, 0, w, h }, { x + bitmapOrigin_.x, y + block_.y - bitmapOrigin_.y - h, w, h },
-        Color { 1, 1, 1, color.a });
+    RectF at { x + bitmapOrigin_.x, y + block_.y - bitmapOrigin_.y - h, w, h };
+    if (inked_.empty()) {
+        painter.DrawTexture(*texture_, { 0, 0, w, h }, at, Color { 1, 1, 1, color.a });
+        return;
+    }
+    // A long text's window is drawn only where it has ink: the blank between lines and beside
+    // short lines costs a blend per pixel too.
+    RectF visible = painter.Visible();
+    for (const RectF& band : inked_) {
+        RectF to { at.x + band.x, at.y + h - band.y - band.height, band.width, band.height };
+        if (band.width > 0 && to.y < visible.y + visible.height && to.y + to.height > visible.y)
+            painter.DrawTexture(*texture_, { band.x, h - band.y - band.height, band.width, band.height }, to,
+                Color { 1, 1, 1, color.a });
+    }
+}
+
+std::vector<RectF> UIText::InkedBands(const TextBitmap& bitmap)
+{
+    // Runs of rows with ink, each as wide as the ink of its rows (rows from the top).
+    std::vector<RectF> bands;
+    int top = -1, left = 0, right = 0;
+    for (int y = 0; y <= bitmap.height; ++y) {
+        int first = bitmap.width, last = -1;
+        if (y < bitmap.height) {
+            const uint8_t* row = &bitmap.rgba[static_cast<size_t>(y) * bitmap.width * 4];
+            for (int x = 0; x < bitmap.width; ++x)
+                if (row[x * 4 + 3]) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+        }
+        if (last >= 0) {
+            if (top < 0) {
+                top = y;
+                left = first;
+                right = last + 1;
+            }
+            left = std::min(left, first);
+            right = std::max(right, last + 1);
+        } else if (top >= 0) {
+            bands.push_back({ float(left), float(top), float(right - left), float(y - top) });
+            top = -1;
+        }
+    }
+    // Nothing inked: one empty band keeps the texture from being drawn at all.
+    if (bands.empty())
+        bands.push_back({ 0, 0, 0, 0 });
+    return bands;
 }
 
 UIText::~UIText()
@@ -217,14 +286,21 @@ void UIText::Unhide()
     hiddenBytes_ -= hidden_.bytes;
 }
 
+void UIText::Forget()
+{
+    texture_ = nullptr;
+    hasWindow_ = false;
+    fingerprint_ = 0;
+    inked_.clear();
+}
+
 void UIText::TrimHidden(size_t bytes)
 {
     while (hiddenBytes_ > bytes && !hiddenOrder_.empty()) {
         UIText* oldest = hiddenOrder_.back();
         oldest->Unhide();
         // The device copy goes with the texture.
-        oldest->texture_ = nullptr;
-        oldest->hasWindow_ = false;
+        oldest->Forget();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace norvash {
 
@@ -34,17 +35,17 @@ public:
     float minFontSize = 0;
 
     void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
+    // Not drawn any more (culled by its canvas): as when drawn out of sight.
+    void OnOutOfSight() override { Hide(); }
     void CalculateLayoutInput(Axis axis) override;
     AxisSizes LayoutSizes(Axis axis) const override;
     void HashLayoutInput(LayoutHash& hash) const override
     {
+        // Few links in the hash's chain: a canvas checks every text of its layout each frame.
         hash.Add(text);
         hash.Add(font);
-        hash.Add(fontSize);
-        hash.Add(wrap);
-        hash.Add(shrinkToFit);
-        hash.Add(minFontSize);
-        hash.Add(static_cast<int>(alignment));
+        hash.Add(uint64_t(std::bit_cast<uint32_t>(fontSize)) << 32 | std::bit_cast<uint32_t>(minFontSize));
+        hash.Add(uint64_t(wrap) | uint64_t(shrinkToFit) << 1 | uint64_t(static_cast<int>(alignment)) << 2);
     }
 
     // The font size, in canvas units, that the text is drawn at in a rectangle of pixels.
@@ -95,6 +96,11 @@ private:
     Listing hidden_;
     void Hide();
     void Unhide();
+    // Drops the pixels; the next draw rasterizes.
+    void Forget();
+    static std::vector<RectF> InkedBands(const TextBitmap& bitmap);
+    // Where a windowed texture has ink, in its pixels from its top left (empty: draw it whole).
+    std::vector<RectF> inked_;
     static void TrimHidden(size_t bytes);
     // Most recently hidden first.
     static inline std::list<UIText*> hiddenOrder_;
@@ -103,6 +109,8 @@ private:
     Color tinted_;
     RectF window_;
     bool hasWindow_ = false;
+    // The rasterizer's mark of a windowed texture's content (0: none).
+    uint64_t fingerprint_ = 0;
     Vec2 bitmapOrigin_;
     // The laid-out block's size in pixels, for rendered_.
     Vec2 block_;
@@ -117,9 +125,11 @@ private:
         float pixelSize = 0;
     };
     Fit fit_;
-    Key measuredWidthKey_;
+    // The preferred width is measured when first asked for, at the scale of the pass.
+    mutable Key measuredWidthKey_;
     Key measuredHeightKey_;
-    float preferredWidth_ = 0;
+    float widthScale_ = 1;
+    mutable float preferredWidth_ = 0;
     float preferredHeight_ = 0;
     static inline long renders_ = 0;
 };

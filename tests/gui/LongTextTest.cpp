@@ -1,6 +1,7 @@
 #include "engine/loop/FrameLoop.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/TextRasterizer.h"
 #include "engine/ui/UIText.h"
 #include "tests/gui/GuiFixture.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -62,6 +64,28 @@ protected:
         return text;
     }
 
+    // The screen with a text made anew in the list l, from nothing: a new node, and the
+    // backend's layouts at its size and width pushed out by texts that share nothing with it.
+    std::vector<uint8_t> Fresh(const std::string& text, Vec2 scroll)
+    {
+        UIText* old = FindNode<UIText>("l.t");
+        float width = old ? old->Object().GetRect().computed.width : 0;
+        Send("l.t", Value());
+        for (float wrap : { width, std::round(width) })
+            for (int i = 0; i < 8; ++i)
+                TextRasterizer::Current()->Measure({ "\x01" + std::to_string(i), "sans-serif", 44, wrap });
+        Send("l.t", Map({ { "type", "Text" }, { "text", text } }));
+        return Scrolled(scroll);
+    }
+    std::vector<uint8_t> Scrolled(Vec2 scroll)
+    {
+        for (int i = 0; i < 3; ++i) {
+            FindNode<ScrollView>("l")->SetNormalizedPosition(scroll);
+            Draw();
+        }
+        return Draw();
+    }
+
     std::unique_ptr<SdlPlatform> platform_;
 };
 
@@ -97,10 +121,16 @@ TEST_F(LongTextTest, ALongTextIsRasterizedOncePerChangeAndOnlyAroundWhatIsSeen)
         redPixels += red[p] > 128 && red[p + 1] < 32 && red[p + 2] < 32;
     EXPECT_GT(redPixels, 10000);
 
-    // A new text is one rasterization, in the frame it arrives.
+    // A change far from what is seen keeps the pixels; a change of what is seen is one
+    // rasterization, in the frame it arrives.
     text.back() = 'x';
     Send("t.text", Value(text));
-    Draw();
+    EXPECT_EQ(Draw(), red);
+    EXPECT_EQ(UIText::RenderCount(), rendered);
+    for (size_t at = text.find("words"); at != std::string::npos; at = text.find("words", at + 1))
+        text[at] = 'W';
+    Send("t.text", Value(text));
+    EXPECT_NE(Draw(), red);
     long after = UIText::RenderCount();
     EXPECT_EQ(after, rendered + 1);
     Draw();
@@ -147,6 +177,45 @@ TEST_F(LongTextTest, ATextMovedFarShowsTheLinesThatBelongThere)
         const uint8_t* ra = row(a, y + shift / 2);
         ASSERT_EQ(std::vector<uint8_t>(rc, rc + w * 4), std::vector<uint8_t>(ra, ra + w * 4)) << "row " << y;
     }
+}
+
+// A long text in a list, changed at its start and at its end and seen at its start and at its
+// end: each time the list shows exactly what a text made anew with the same words shows, though
+// only the lines around the change were laid out again and only what is seen was rasterized.
+TEST_F(LongTextTest, AChangedLongTextShowsTheRightLinesAtItsStartAndItsEnd)
+{
+    std::string text;
+    for (int i = 0; text.size() < 24000; ++i)
+        text += (i % 40 == 39 ? "\n" : " ") + std::to_string(i * 7919 % 1000) + (i % 3 ? " iiii" : " MMMM WWW");
+    const Vec2 start { 0, 1 }, end { 0, 0 };
+    Send("l", Map({ { "type", "List" }, { "height", 1700.0f } }));
+    Send("l.t", Map({ { "type", "Text" }, { "text", text } }));
+    std::vector<uint8_t> before = Scrolled(end);
+    UIText* t = FindNode<UIText>("l.t");
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(t->Object().GetRect().computed.height, 4 * kScreen.y) << "far taller than what is rasterized whole";
+
+    // The end changes: its last line reads differently.
+    std::string changed = text + " and the last words";
+    Send("l.t.text", Value(changed));
+    std::vector<uint8_t> atEnd = Scrolled(end);
+    EXPECT_NE(atEnd, before) << "the change is seen";
+    EXPECT_EQ(atEnd, Fresh(changed, end));
+
+    // The start changes: every line after moves, the text grows by a line or two.
+    changed = "A few words before it all " + changed;
+    Send("l.t.text", Value(changed));
+    std::vector<uint8_t> atStart = Scrolled(start);
+    std::vector<uint8_t> atEndAgain = Scrolled(end);
+    EXPECT_EQ(atStart, Fresh(changed, start));
+    EXPECT_EQ(atEndAgain, Fresh(changed, end));
+    EXPECT_NE(atStart, atEndAgain);
+
+    // A change in the middle of a paragraph near the end, and the end seen again.
+    changed.replace(changed.size() - 2000, 3, "WWW");
+    Send("l.t.text", Value(changed));
+    std::vector<uint8_t> seen = Scrolled(end);
+    EXPECT_EQ(seen, Fresh(changed, end));
 }
 
 // The backend's windows, against the whole picture: a window of a long unwrapped line (whose

@@ -8,6 +8,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UIText.h"
@@ -37,26 +38,8 @@ std::shared_ptr<Texture> Checker(int side, uint8_t alpha, uint8_t hue)
     return Texture::FromPixels(side, side, std::move(px));
 }
 
-class DamageTest : public UiFixture {
+class DamageTest : public test::DrawnUiFixture {
 protected:
-    void SetUp() override
-    {
-        UiFixture::SetUp();
-        PlatformOptions options;
-        options.headless = true;
-        options.screenSize = kScreen;
-        options.fixedStep = kStep;
-        std::string error;
-        platform = SdlPlatform::Create(options, error);
-        ASSERT_TRUE(platform) << error;
-    }
-    void TearDown() override
-    {
-        FrameLoop::SetPlatform(nullptr);
-        platform.reset();
-        UiFixture::TearDown();
-    }
-
     // A world of a tiled ground and a sprite under two canvases holding one of each drawing
     // component: filled and pictured images, a bar, texts, an input field, a scroll view of
     // texts behind a mask, and an opaque cover over a picture it hides.
@@ -138,16 +121,18 @@ protected:
         overlayText->color = { 1, 0.8f, 0, 1 };
     }
 
-    // The frame drawn afresh from nothing, as the last frame should look.
+    // The frame drawn afresh from nothing, as the last frame should look: every canvas lays
+    // out again, so that a change a canvas failed to notice shows as a difference.
     std::vector<uint8_t> FullRedraw(Color clear = Color::Black())
     {
+        for (Canvas* c : Canvas::Sorted())
+            c->InvalidateLayout();
         SdlRenderDevice& device = platform->Device();
         device.Clear(clear);
         Renderer::Draw(device);
         return device.ReadPixels();
     }
 
-    std::unique_ptr<SdlPlatform> platform;
     Camera* camera = nullptr;
     SpriteRenderer* ground = nullptr;
     SpriteRenderer* hero = nullptr;
@@ -172,6 +157,27 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
         const char* name;
         std::function<void()> change;
         Color clear = Color::Black();
+        // Before the still frames: a scroll view scrolled so that its first lines lie above the
+        // mask (and are not drawn), a layout element on a line.
+        std::function<void()> setup = {};
+    };
+    // The scroll view's lines, its first ones scrolled out of sight above the mask: changes to
+    // what is not drawn that move what is.
+    auto line = [&](int i) { return viewport->FindPath("Content")->Child(size_t(i)); };
+    auto scrolled = [&] { scroll->SetNormalizedPosition({ 0, 0.55f }); };
+    auto withElement = [&] {
+        scrolled();
+        auto& e = line(0)->AddComponent<LayoutElement>();
+        e.minHeight = 20;
+    };
+    auto element = [&] { return line(0)->GetComponent<LayoutElement>(); };
+    UIText* runOn = nullptr;
+    auto overhanging = [&] {
+        // A text whose rectangle lies left of the screen, running on into it.
+        runOn = &Box(*root, "RunOn", { -120, 270, 100, 20 }).AddComponent<UIText>();
+        runOn->text = "runs on into the screen";
+        runOn->fontSize = 16;
+        runOn->wrap = false;
     };
     const Case cases[] = {
         { "image colour",
@@ -232,6 +238,39 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
                 ground->size = { 8, 4 };
             } },
         { "camera moved", [&] { camera->Object().transform.localPosition.y = 1.5f; } },
+        { "hidden line grows", [&] { line(0)->GetComponent<UIText>()->text = "Line 0\nand\nmore"; }, Color::Black(),
+            scrolled },
+        { "hidden line made inactive", [&] { line(1)->SetActive(false); }, Color::Black(), scrolled },
+        { "hidden line gets a bigger font", [&] { line(0)->GetComponent<UIText>()->fontSize = 30; }, Color::Black(),
+            scrolled },
+        { "line spacing", [&] { viewport->FindPath("Content")->GetComponent<VerticalLayoutGroup>()->spacing = 5; },
+            Color::Black(), scrolled },
+        { "line padding", [&] { viewport->FindPath("Content")->GetComponent<VerticalLayoutGroup>()->padding.top = 30; },
+            Color::Black(), scrolled },
+        { "hidden line's preferred height", [&] { element()->preferredHeight = 60; }, Color::Black(), withElement },
+        { "hidden line leaves the layout", [&] { element()->ignoreLayout = true; }, Color::Black(), withElement },
+        { "hidden line's layout element turned off", [&] { element()->enabled = false; }, Color::Black(),
+            [&] {
+                withElement();
+                element()->preferredHeight = 60;
+            } },
+        { "hidden line's layout element removed", [&] { element()->Destroy(); }, Color::Black(),
+            [&] {
+                withElement();
+                element()->preferredHeight = 60;
+            } },
+        { "lines reordered", [&] { line(0)->SetSiblingIndex(8); }, Color::Black(), scrolled },
+        { "hidden line moved out", [&] { line(1)->SetParent(root, Keep::LocalPlacement); }, Color::Black(), scrolled },
+        { "hidden line destroyed", [&] { line(0)->Destroy(); }, Color::Black(), scrolled },
+        { "line added at the top",
+            [&] {
+                SceneObject& added = viewport->FindPath("Content")->AddChild("Added");
+                added.AddComponent<UIText>().text = "Added\nline";
+                added.SetSiblingIndex(0);
+            },
+            Color::Black(), scrolled },
+        { "text running on from off the screen", [&] { runOn->text = "WWWWWWWWWWWWWWWWWWWWWWWW"; }, Color::Black(),
+            overhanging },
         { "colour under the world",
             [&] {
                 platform->SetClearColor({ 0.1f, 0.1f, 0.3f, 1 });
@@ -242,20 +281,27 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
         SCOPED_TRACE(c.name);
         platform->SetClearColor(Color::Black());
         Build();
+        if (c.setup)
+            c.setup();
         RunFrames(2);
         const long drawn = Renderer::Replays();
+        const long layouts = Canvas::DrawLayouts();
         RunFrames(2);
         ASSERT_EQ(Renderer::Replays(), drawn) << "a still frame was drawn";
+        ASSERT_EQ(Canvas::DrawLayouts(), layouts) << "a still frame was laid out";
         const std::vector<uint8_t> before = platform->ReadPixels();
 
         c.change();
         RunFrames(1);
         EXPECT_EQ(Renderer::Replays(), drawn + 1);
         const std::vector<uint8_t> after = platform->ReadPixels();
+        const long laidOut = Canvas::DrawLayouts();
         EXPECT_NE(after, before) << "the change does not show";
         EXPECT_TRUE(after == FullRedraw(c.clear)) << "the frame differs from a full redraw";
         RunFrames(2);
         EXPECT_EQ(Renderer::Replays(), drawn + 1) << "the frame after the change was drawn again";
+        EXPECT_EQ(Canvas::DrawLayouts(), laidOut + int(Canvas::Sorted().size()))
+            << "frames after the change were laid out again (only the full redraw lays out)";
     }
 }
 

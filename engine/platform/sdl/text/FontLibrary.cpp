@@ -2,20 +2,47 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
+
 namespace norvash {
+
+namespace {
+
+void Release(std::vector<FontFile>& files)
+{
+    for (FontFile& f : files)
+        if (f.charset)
+            FcCharSetDestroy(f.charset);
+    files.clear();
+}
+
+// The least recently used entry of a map of entries with a `used` number.
+template <typename Map> typename Map::iterator Oldest(Map& map)
+{
+    return std::min_element(
+        map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+}
+
+} // namespace
 
 FontChain::FontChain(std::vector<FontFile> files, int pixelSize)
     : files_(std::move(files))
     , fonts_(files_.size(), nullptr)
     , tried_(files_.size(), false)
     , pixelSize_(pixelSize)
-{ }
+{
+    // The chain holds its own references, so that it may outlive the family's list.
+    for (FontFile& f : files_)
+        if (f.charset)
+            f.charset = FcCharSetCopy(f.charset);
+}
 
 FontChain::~FontChain()
 {
     for (TTF_Font* f : fonts_)
         if (f)
             TTF_CloseFont(f);
+    Release(files_);
 }
 
 TTF_Font* FontChain::Open(size_t index)
@@ -39,6 +66,8 @@ TTF_Font* FontChain::Primary()
 
 TTF_Font* FontChain::FontFor(char32_t codePoint)
 {
+    if (codePoint < ascii_.size() && asciiChosen_[codePoint])
+        return ascii_[codePoint];
     if (auto it = chosen_.find(codePoint); it != chosen_.end())
         return it->second;
     TTF_Font* found = nullptr;
@@ -50,13 +79,22 @@ TTF_Font* FontChain::FontFor(char32_t codePoint)
     }
     if (!found)
         found = Primary();
+    if (codePoint < ascii_.size()) {
+        ascii_[codePoint] = found;
+        asciiChosen_[codePoint] = true;
+        return found;
+    }
+    constexpr size_t kMaxChosen = 4096;
+    if (chosen_.size() >= kMaxChosen)
+        chosen_.clear();
     chosen_[codePoint] = found;
     return found;
 }
 
 FontLibrary::FontLibrary()
 {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+    // SDL_ttf counts its initializations: each library quits its own.
+    if (TTF_Init() != 0) {
         Log::Error(std::string("TTF_Init failed ") + TTF_GetError());
         return;
     }
@@ -68,6 +106,8 @@ bool FontLibrary::Ready()
     if (!started_) {
         started_ = true;
         ready_ = ttfReady_ && FcInit() == FcTrue;
+        if (ready_)
+            ++fontconfigUsers_;
     }
     return ready_;
 }
@@ -76,19 +116,25 @@ FontLibrary::~FontLibrary()
 {
     chains_.clear();
     for (auto& [family, files] : files_)
-        for (FontFile& f : files)
-            if (f.charset)
-                FcCharSetDestroy(f.charset);
-    if (TTF_WasInit() > 0)
+        Release(files.files);
+    if (ttfReady_)
         TTF_Quit();
-    if (ready_)
+    // fontconfig is shared by every library of the process.
+    if (ready_ && --fontconfigUsers_ == 0)
         FcFini();
 }
 
 const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
 {
-    if (auto it = files_.find(family); it != files_.end())
-        return it->second;
+    if (auto it = files_.find(family); it != files_.end()) {
+        it->second.used = ++uses_;
+        return it->second.files;
+    }
+    if (files_.size() >= kMaxFamilies) {
+        auto oldest = Oldest(files_);
+        Release(oldest->second.files);
+        files_.erase(oldest);
+    }
     std::vector<FontFile> files;
     // The family is a fontconfig name ("sans-serif", "DejaVu Sans:bold"); fontconfig ranks every
     // installed font for it, and the ranking is the fallback order.
@@ -120,18 +166,23 @@ const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
     }
     if (files.empty())
         Log::Error("No font found for " + family);
-    return files_[family] = std::move(files);
+    Files& kept = files_[family];
+    kept = { std::move(files), ++uses_ };
+    return kept.files;
 }
 
 FontChain& FontLibrary::Chain(std::string_view family, int pixelSize)
 {
     auto it = chains_.find(std::pair(family, pixelSize));
     if (it == chains_.end()) {
+        if (chains_.size() >= kMaxChains)
+            chains_.erase(Oldest(chains_));
         std::string name(family);
         auto chain = std::make_unique<FontChain>(FilesFor(name), pixelSize);
-        it = chains_.emplace(std::pair(std::move(name), pixelSize), std::move(chain)).first;
+        it = chains_.emplace(std::pair(std::move(name), pixelSize), Held { std::move(chain), 0 }).first;
     }
-    return *it->second;
+    it->second.used = ++uses_;
+    return *it->second.chain;
 }
 
 } // namespace norvash

@@ -3,6 +3,8 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +19,8 @@ namespace norvash {
 // character some installed font has can be shown.
 struct FontFile {
     std::string path;
-    // The characters the file has (owned by the library), to skip opening files in vain.
+    // The characters the file has, to skip opening files in vain (each holder of a FontFile
+    // holds a reference of its own: see FontLibrary).
     FcCharSet* charset = nullptr;
 };
 
@@ -39,10 +42,18 @@ private:
     std::vector<TTF_Font*> fonts_;
     std::vector<bool> tried_;
     int pixelSize_;
+    // The font chosen for each code point asked for: below 128 in a table (most text), the
+    // rest in a map that is emptied when it grows past a few thousand (a text of every
+    // character there is would otherwise keep a node for each).
+    std::array<TTF_Font*, 128> ascii_ {};
+    std::array<bool, 128> asciiChosen_ {};
     std::map<char32_t, TTF_Font*> chosen_;
 };
 
-// Finds font files with fontconfig and keeps one chain per family and size.
+// Finds font files with fontconfig and keeps one chain per family and size. Family names and
+// sizes come from the game server, so both are kept only for the most recently used few: past
+// kMaxChains chains (or kMaxFamilies families' file lists) the least recently used is closed,
+// and made again when it is next asked for.
 class FontLibrary {
 public:
     FontLibrary();
@@ -54,8 +65,14 @@ public:
     // configuration takes some milliseconds that the client's first frame, which shows no
     // text, should not wait for.
     bool Ready();
-    // Finding a chain already made allocates nothing: texts ask for theirs every frame.
+    // Finding a chain already made allocates nothing: texts ask for theirs every frame. The
+    // chain stays valid until the next call.
     FontChain& Chain(std::string_view family, int pixelSize);
+
+    static constexpr size_t kMaxChains = 48;
+    static constexpr size_t kMaxFamilies = 16;
+    size_t ChainCount() const { return chains_.size(); }
+    size_t FamilyCount() const { return files_.size(); }
 
 private:
     // Orders (family, size) keys and compares them with string-view keys without copying.
@@ -72,8 +89,19 @@ private:
     bool ttfReady_ = false;
     bool started_ = false;
     bool ready_ = false;
-    std::map<std::string, std::vector<FontFile>> files_;
-    std::map<std::pair<std::string, int>, std::unique_ptr<FontChain>, ChainKeyLess> chains_;
+    static inline int fontconfigUsers_ = 0;
+    // Uses are numbered; the smallest number is the least recently used.
+    uint64_t uses_ = 0;
+    struct Files {
+        std::vector<FontFile> files;
+        uint64_t used = 0;
+    };
+    struct Held {
+        std::unique_ptr<FontChain> chain;
+        uint64_t used = 0;
+    };
+    std::map<std::string, Files> files_;
+    std::map<std::pair<std::string, int>, Held, ChainKeyLess> chains_;
 };
 
 } // namespace norvash

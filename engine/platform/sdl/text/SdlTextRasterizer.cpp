@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ class SdlTextBackend : public TextRasterizer {
 public:
     Vec2 Measure(const TextRequest& request) override;
     TextBitmap Render(const TextRequest& request) override;
+    uint64_t Fingerprint(const TextRequest& request) override;
     float LineHeight(std::string_view font, float pixelSize) override;
 
 private:
@@ -36,14 +38,32 @@ private:
         // letters join, Indic vowels attach), for the shaper; null for the others.
         const char* script;
     };
+    // A laid-out line: the bytes [start, end) of the text that it shows (its words joined by
+    // one blank when the text is wrapped), its width in pixels, and the first byte past the
+    // part of the text that decided where it ends. Lines keep no shaped runs: a long text has
+    // thousands, and only those that are drawn are cut into runs, when they are drawn.
     struct Line {
-        std::vector<Segment> segments;
+        uint32_t start = 0;
+        uint32_t end = 0;
+        uint32_t decided = 0;
         int width = 0;
     };
-    std::vector<Line> Layout(const TextRequest& request, FontChain& chain);
+    struct Laid {
+        std::string text;
+        std::string font;
+        float pixelSize;
+        float wrapWidth;
+        std::vector<Line> lines;
+        int width = 0;
+    };
     // A text is measured for the layout and then rendered at the same size and width, and a
-    // long one takes milliseconds to break into lines: the last few layouts are kept.
-    const std::vector<Line>& LaidOut(const TextRequest& request, FontChain& chain);
+    // long one takes milliseconds to break into lines: the last few layouts are kept, and a
+    // new text is laid out from the most recent layout at the same font, size and width, the
+    // lines before its first changed byte and after its last kept as they were.
+    const Laid& LaidOut(const TextRequest& request, FontChain& chain);
+    void Relayout(Laid& laid, const Laid* base, FontChain& chain);
+    // The text a line shows.
+    static std::string LineText(const Laid& laid, const Line& line);
     void Runs(std::string_view text, FontChain& chain, std::vector<Segment>& out);
     int Width(std::string_view text, FontChain& chain);
     static int SizeOf(const Segment& segment);
@@ -51,15 +71,17 @@ private:
     // The part of a left-to-right run that reaches the pixels [left, right) of its own
     // advance, in part with its offset, or the run itself when it is all needed.
     static const Segment* VisiblePart(const Segment& segment, int left, int right, Segment& part, int& offset);
+    // Which lines of a layout meet a window of a request, and where the bitmap lies.
+    struct Window {
+        size_t firstLine = 0, endLine = 0;
+        int left = 0, top = 0, width = 0, height = 0;
+        int justifyWidth = 0;
+        int lineSkip = 1;
+    };
+    static Window WindowOf(const TextRequest& request, const Laid& laid, int lineSkip);
+    static int LineX(const TextRequest& request, const Window& window, const Line& line);
 
     FontLibrary fonts_;
-    struct Laid {
-        std::string text;
-        std::string font;
-        float pixelSize;
-        float wrapWidth;
-        std::vector<Line> lines;
-    };
     std::vector<Laid> laidOut_;
 };
 
@@ -281,98 +303,226 @@ int SdlTextBackend::Width(std::string_view text, FontChain& chain)
     return w;
 }
 
-std::vector<SdlTextBackend::Line> SdlTextBackend::Layout(const TextRequest& request, FontChain& chain)
+namespace {
+
+// The smallest character boundary at or after i.
+size_t BoundaryAt(std::string_view s, size_t i)
 {
-    std::vector<std::string> lines;
-    float wrap = request.wrapWidth;
-    std::string_view text = request.text;
-    size_t paragraphStart = 0;
-    while (paragraphStart <= text.size()) {
-        size_t end = text.find('\n', paragraphStart);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view paragraph = text.substr(paragraphStart, end - paragraphStart);
-        if (!paragraph.empty() && paragraph.back() == '\r')
-            paragraph.remove_suffix(1);
-        if (wrap <= 0) {
-            lines.emplace_back(paragraph);
-        } else {
-            std::string line;
-            size_t i = 0;
-            while (i < paragraph.size()) {
-                size_t wordEnd = paragraph.find(' ', i);
-                if (wordEnd == std::string_view::npos)
-                    wordEnd = paragraph.size();
-                std::string_view word = paragraph.substr(i, wordEnd - i);
-                size_t next = paragraph.find_first_not_of(' ', wordEnd);
-                if (next == std::string_view::npos)
-                    next = paragraph.size();
-                std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-                // A line that grew by a word is known to fit; only a line that starts with the
-                // word needs measuring.
-                bool fits = false;
-                if (line.empty()) {
-                    line = std::move(candidate);
-                } else if (Width(candidate, chain) <= wrap) {
-                    line = std::move(candidate);
-                    fits = true;
-                } else {
-                    lines.push_back(std::move(line));
-                    line = std::string(word);
-                }
-                // A word wider than the line is broken between characters.
-                while (!fits && Width(line, chain) > wrap) {
-                    size_t cut = 0, k = 0;
-                    while (k < line.size()) {
-                        size_t before = k;
-                        NextCodePoint(line, k);
-                        if (Width(std::string_view(line).substr(0, k), chain) > wrap) {
-                            k = before;
-                            break;
-                        }
-                        cut = k;
-                    }
-                    if (cut == 0)
-                        NextCodePoint(line, cut);
-                    if (cut >= line.size())
-                        break;
-                    lines.push_back(line.substr(0, cut));
-                    line.erase(0, cut);
-                }
-                i = next;
-            }
-            lines.push_back(std::move(line));
-        }
-        paragraphStart = end + 1;
-    }
-    std::vector<Line> out(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        Runs(lines[i], chain, out[i].segments);
-        for (const Segment& s : out[i].segments)
-            out[i].width += s.width;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return std::min(i, s.size());
+}
+
+} // namespace
+
+std::string SdlTextBackend::LineText(const Laid& laid, const Line& line)
+{
+    std::string_view bytes = std::string_view(laid.text).substr(line.start, line.end - line.start);
+    if (laid.wrapWidth <= 0)
+        return std::string(bytes);
+    // A wrapped line is its words joined by one blank.
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = bytes.find_first_not_of(' ');
+    while (i != std::string_view::npos && i < bytes.size()) {
+        size_t end = std::min(bytes.find(' ', i), bytes.size());
+        if (!out.empty())
+            out += ' ';
+        out.append(bytes.substr(i, end - i));
+        i = bytes.find_first_not_of(' ', end);
     }
     return out;
 }
 
-const std::vector<SdlTextBackend::Line>& SdlTextBackend::LaidOut(const TextRequest& request, FontChain& chain)
+void SdlTextBackend::Relayout(Laid& laid, const Laid* base, FontChain& chain)
+{
+    std::string_view text = laid.text;
+    const float wrap = laid.wrapWidth;
+    std::vector<Line>& out = laid.lines;
+    out.clear();
+
+    // What can be kept of the base layout: the lines decided by bytes before the first that
+    // differs, and, once a new line starts where one of the base started within the unchanged
+    // end of the text, that line and all after it (a line depends only on the text from its
+    // start on).
+    size_t from = 0, tailStart = text.size() + 1;
+    ptrdiff_t shift = 0;
+    if (base) {
+        std::string_view old = base->text;
+        size_t prefix = std::mismatch(text.begin(), text.end(), old.begin(), old.end()).first - text.begin();
+        size_t most = std::min(text.size(), old.size()) - prefix;
+        size_t suffix = 0;
+        while (suffix < most && text[text.size() - 1 - suffix] == old[old.size() - 1 - suffix])
+            ++suffix;
+        auto kept = std::partition_point(
+            base->lines.begin(), base->lines.end(), [&](const Line& l) { return l.decided <= prefix; });
+        out.assign(base->lines.begin(), kept);
+        from = kept == base->lines.end() ? text.size() : kept->start;
+        tailStart = text.size() - suffix;
+        shift = static_cast<ptrdiff_t>(text.size()) - static_cast<ptrdiff_t>(old.size());
+    }
+    // Whether a line starting at pos is one of the base's: then the rest is the base's, moved.
+    auto joined = [&](size_t pos) {
+        if (!base || pos < tailStart)
+            return false;
+        auto old = static_cast<uint32_t>(static_cast<ptrdiff_t>(pos) - shift);
+        auto at = std::partition_point(
+            base->lines.begin(), base->lines.end(), [&](const Line& l) { return l.start < old; });
+        if (at == base->lines.end() || at->start != old)
+            return false;
+        for (; at != base->lines.end(); ++at) {
+            auto move = [&](uint32_t v) { return static_cast<uint32_t>(static_cast<ptrdiff_t>(v) + shift); };
+            out.push_back({ move(at->start), move(at->end), move(at->decided), at->width });
+        }
+        return true;
+    };
+    auto u32 = [](size_t v) { return static_cast<uint32_t>(v); };
+
+    size_t pos = from;
+    bool first = true;
+    while (pos <= text.size()) {
+        if (!first && joined(pos))
+            break;
+        first = false;
+        size_t newline = text.find('\n', pos);
+        size_t rawEnd = newline == std::string_view::npos ? text.size() : newline;
+        size_t end = rawEnd;
+        if (end > pos && text[end - 1] == '\r')
+            --end;
+        const uint32_t paragraphDecided = u32(rawEnd + 1);
+        if (wrap <= 0) {
+            out.push_back({ u32(pos), u32(end), paragraphDecided, Width(text.substr(pos, end - pos), chain) });
+        } else {
+            // Words are added while the line stays within the width; a word wider than a line
+            // is broken between characters.
+            std::string line;
+            size_t lineStart = pos, lineEnd = pos;
+            int lineWidth = 0;
+            size_t i = pos;
+            bool stop = false;
+            while (i < end && !stop) {
+                size_t wordEnd = std::min(text.find(' ', i), end);
+                std::string_view word = text.substr(i, wordEnd - i);
+                size_t next = std::min(text.find_first_not_of(' ', wordEnd), end);
+                const uint32_t decided = u32(wordEnd + 2);
+                bool fits = false;
+                if (line.empty()) {
+                    line.assign(word);
+                    lineEnd = wordEnd;
+                } else {
+                    std::string candidate = line;
+                    candidate += ' ';
+                    candidate.append(word);
+                    int w = Width(candidate, chain);
+                    if (w <= wrap) {
+                        line = std::move(candidate);
+                        lineEnd = wordEnd;
+                        lineWidth = w;
+                        fits = true;
+                    } else {
+                        out.push_back({ u32(lineStart), u32(lineEnd), decided, lineWidth });
+                        if (joined(i)) {
+                            stop = true;
+                            break;
+                        }
+                        line.assign(word);
+                        lineStart = i;
+                        lineEnd = wordEnd;
+                    }
+                }
+                while (!fits) {
+                    // The first character boundary whose prefix is wider than the line, found
+                    // by doubling and then halving, so that a very long word costs a few
+                    // measures per line rather than one per character. A short line is
+                    // measured whole first.
+                    std::string_view l = line;
+                    size_t below = 0, above = l.size() + 1;
+                    int belowWidth = 0;
+                    for (size_t probe = l.size() <= 256 ? l.size() : 32;; probe *= 2) {
+                        size_t at = BoundaryAt(l, std::min(probe, l.size()));
+                        int w = Width(l.substr(0, at), chain);
+                        if (w > wrap) {
+                            above = at;
+                            break;
+                        }
+                        below = at;
+                        belowWidth = w;
+                        if (at >= l.size())
+                            break;
+                    }
+                    if (above > l.size()) {
+                        lineWidth = belowWidth;
+                        break;
+                    }
+                    for (;;) {
+                        size_t step = below;
+                        NextCodePoint(l, step);
+                        if (step >= above)
+                            break;
+                        size_t mid = BoundaryAt(l, below + (above - below) / 2);
+                        if (mid <= below || mid >= above)
+                            mid = step;
+                        int w = Width(l.substr(0, mid), chain);
+                        if (w > wrap) {
+                            above = mid;
+                        } else {
+                            below = mid;
+                            belowWidth = w;
+                        }
+                    }
+                    size_t cut = below;
+                    if (cut == 0) {
+                        NextCodePoint(l, cut);
+                        belowWidth = Width(l.substr(0, cut), chain);
+                    }
+                    if (cut >= l.size()) {
+                        lineWidth = belowWidth;
+                        break;
+                    }
+                    out.push_back({ u32(lineStart), u32(lineStart + cut), decided, belowWidth });
+                    lineStart += cut;
+                    line.erase(0, cut);
+                    if (joined(lineStart)) {
+                        stop = true;
+                        break;
+                    }
+                }
+                i = next;
+            }
+            if (stop)
+                break;
+            out.push_back({ u32(lineStart), u32(lineEnd), paragraphDecided, lineWidth });
+        }
+        if (newline == std::string_view::npos)
+            break;
+        pos = newline + 1;
+    }
+    laid.width = 0;
+    for (const Line& l : out)
+        laid.width = std::max(laid.width, l.width);
+}
+
+const SdlTextBackend::Laid& SdlTextBackend::LaidOut(const TextRequest& request, FontChain& chain)
 {
     constexpr size_t kKept = 4;
     float pixelSize = static_cast<float>(PixelSizeOf(request.pixelSize));
     float wrap = request.wrapWidth > 0 ? request.wrapWidth : 0;
-    auto same = [&](const Laid& l) {
-        return l.pixelSize == pixelSize && l.wrapWidth == wrap && l.font == request.font && l.text == request.text;
-    };
-    auto found = std::find_if(laidOut_.begin(), laidOut_.end(), same);
+    auto like
+        = [&](const Laid& l) { return l.pixelSize == pixelSize && l.wrapWidth == wrap && l.font == request.font; };
+    auto found = std::find_if(
+        laidOut_.begin(), laidOut_.end(), [&](const Laid& l) { return like(l) && l.text == request.text; });
     if (found == laidOut_.end()) {
+        Laid laid { std::string(request.text), std::string(request.font), pixelSize, wrap, {}, 0 };
+        auto base = std::find_if(laidOut_.begin(), laidOut_.end(), like);
+        Relayout(laid, base == laidOut_.end() ? nullptr : &*base, chain);
         if (laidOut_.size() >= kKept)
             laidOut_.pop_back();
-        laidOut_.insert(laidOut_.begin(),
-            Laid { std::string(request.text), std::string(request.font), pixelSize, wrap, Layout(request, chain) });
-        return laidOut_.front().lines;
+        laidOut_.insert(laidOut_.begin(), std::move(laid));
+        return laidOut_.front();
     }
     // Most recently used first.
     std::rotate(laidOut_.begin(), found, found + 1);
-    return laidOut_.front().lines;
+    return laidOut_.front();
 }
 
 float SdlTextBackend::LineHeight(std::string_view font, float pixelSize)
@@ -388,13 +538,82 @@ Vec2 SdlTextBackend::Measure(const TextRequest& request)
     if (!fonts_.Ready())
         return { 0, 0 };
     FontChain& chain = fonts_.Chain(request.font, PixelSizeOf(request.pixelSize));
-    const std::vector<Line>& lines = LaidOut(request, chain);
-    int width = 0;
-    for (const Line& l : lines)
-        width = std::max(width, l.width);
+    const Laid& laid = LaidOut(request, chain);
     TTF_Font* primary = chain.Primary();
     float lineHeight = primary ? static_cast<float>(TTF_FontLineSkip(primary)) : 0;
-    return { static_cast<float>(width), lineHeight * lines.size() };
+    return { static_cast<float>(laid.width), lineHeight * laid.lines.size() };
+}
+
+SdlTextBackend::Window SdlTextBackend::WindowOf(const TextRequest& request, const Laid& laid, int lineSkip)
+{
+    Window w;
+    w.lineSkip = lineSkip;
+    int blockWidth = laid.width;
+    int blockHeight = lineSkip * static_cast<int>(laid.lines.size());
+    // Only the lines that meet the window, and only its columns, are rasterized.
+    w.endLine = laid.lines.size();
+    int right = blockWidth;
+    bool windowed = request.windowSize.x > 0 && request.windowSize.y > 0;
+    if (windowed) {
+        auto within = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, double(limit))); };
+        int top = within(std::floor(request.windowPosition.y), blockHeight);
+        int bottom = within(std::ceil(double(request.windowPosition.y) + request.windowSize.y), blockHeight);
+        w.firstLine = static_cast<size_t>(top / lineSkip);
+        w.endLine = std::max(w.firstLine, static_cast<size_t>((bottom + lineSkip - 1) / lineSkip));
+        w.left = within(std::floor(request.windowPosition.x), blockWidth);
+        right
+            = std::max(w.left, within(std::ceil(double(request.windowPosition.x) + request.windowSize.x), blockWidth));
+    }
+    w.top = static_cast<int>(w.firstLine) * lineSkip;
+    // Cut what lies beyond the largest bitmap (what cannot be a texture cannot be shown).
+    w.width = std::min(right - w.left, kMaxBitmapSide);
+    w.height = std::min(lineSkip * static_cast<int>(w.endLine - w.firstLine), kMaxBitmapSide);
+    // Lines are justified inside the widest line (capped as the bitmap is, when it is whole).
+    w.justifyWidth = windowed ? blockWidth : std::min(blockWidth, kMaxBitmapSide);
+    return w;
+}
+
+int SdlTextBackend::LineX(const TextRequest& request, const Window& window, const Line& line)
+{
+    int x = request.justify == TextJustify::Left ? 0
+        : request.justify == TextJustify::Right  ? window.justifyWidth - line.width
+                                                 : (window.justifyWidth - line.width) / 2;
+    return x - window.left;
+}
+
+uint64_t SdlTextBackend::Fingerprint(const TextRequest& request)
+{
+    if (!fonts_.Ready())
+        return 0;
+    FontChain& chain = fonts_.Chain(request.font, PixelSizeOf(request.pixelSize));
+    TTF_Font* primary = chain.Primary();
+    if (!primary)
+        return 0;
+    const Laid& laid = LaidOut(request, chain);
+    Window w = WindowOf(request, laid, std::max(1, TTF_FontLineSkip(primary)));
+    // FNV-1a over what the bitmap is made of: its place and size, and each line drawn, with
+    // its place in the bitmap.
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h ^= static_cast<const uint8_t*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto addInt = [&](int64_t v) { add(&v, sizeof v); };
+    add(request.font.data(), request.font.size());
+    addInt(PixelSizeOf(request.pixelSize));
+    for (int64_t v :
+        { int64_t(w.left), int64_t(w.top), int64_t(w.width), int64_t(w.height), int64_t(w.endLine - w.firstLine) })
+        addInt(v);
+    for (size_t li = w.firstLine; li < w.endLine; ++li) {
+        const Line& line = laid.lines[li];
+        addInt(LineX(request, w, line));
+        std::string text = LineText(laid, line);
+        addInt(static_cast<int64_t>(text.size()));
+        add(text.data(), text.size());
+    }
+    return h == 0 ? 1 : h;
 }
 
 TextBitmap SdlTextBackend::Render(const TextRequest& request)
@@ -406,50 +625,32 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
     TTF_Font* primary = chain.Primary();
     if (!primary)
         return bitmap;
-    const std::vector<Line>& lines = LaidOut(request, chain);
-    int lineSkip = std::max(1, TTF_FontLineSkip(primary));
+    const Laid& laid = LaidOut(request, chain);
     int ascent = TTF_FontAscent(primary);
-    int blockWidth = 0;
-    for (const Line& l : lines)
-        blockWidth = std::max(blockWidth, l.width);
-    int blockHeight = lineSkip * static_cast<int>(lines.size());
-    // Only the lines that meet the window, and only its columns, are rasterized.
-    size_t firstLine = 0, endLine = lines.size();
-    int right = blockWidth;
-    bool windowed = request.windowSize.x > 0 && request.windowSize.y > 0;
-    if (windowed) {
-        auto within = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, double(limit))); };
-        int top = within(std::floor(request.windowPosition.y), blockHeight);
-        int bottom = within(std::ceil(double(request.windowPosition.y) + request.windowSize.y), blockHeight);
-        firstLine = static_cast<size_t>(top / lineSkip);
-        endLine = std::max(firstLine, static_cast<size_t>((bottom + lineSkip - 1) / lineSkip));
-        bitmap.left = within(std::floor(request.windowPosition.x), blockWidth);
-        right = std::max(
-            bitmap.left, within(std::ceil(double(request.windowPosition.x) + request.windowSize.x), blockWidth));
-    }
-    bitmap.top = static_cast<int>(firstLine) * lineSkip;
-    bitmap.width = right - bitmap.left;
-    bitmap.height = lineSkip * static_cast<int>(endLine - firstLine);
-    // Cut what lies beyond the largest bitmap (what cannot be a texture cannot be shown).
-    bitmap.width = std::min(bitmap.width, kMaxBitmapSide);
-    bitmap.height = std::min(bitmap.height, kMaxBitmapSide);
-    if (bitmap.width == 0 || bitmap.height == 0)
+    Window w = WindowOf(request, laid, std::max(1, TTF_FontLineSkip(primary)));
+    bitmap.left = w.left;
+    bitmap.top = w.top;
+    bitmap.width = w.width;
+    bitmap.height = w.height;
+    if (bitmap.width <= 0 || bitmap.height <= 0) {
+        bitmap.width = std::max(bitmap.width, 0);
         return bitmap;
+    }
     bitmap.rgba.assign(static_cast<size_t>(bitmap.width) * bitmap.height * 4, 0);
     for (size_t p = 0; p < bitmap.rgba.size(); p += 4)
         bitmap.rgba[p] = bitmap.rgba[p + 1] = bitmap.rgba[p + 2] = 255;
-    // Lines are justified inside the widest line (capped as the bitmap is, when it is whole).
-    int justifyWidth = windowed ? blockWidth : std::min(blockWidth, kMaxBitmapSide);
-    for (size_t li = firstLine; li < endLine; ++li) {
-        const Line& line = lines[li];
-        int top = static_cast<int>(li - firstLine) * lineSkip;
+    std::vector<Segment> segments;
+    for (size_t li = w.firstLine; li < w.endLine; ++li) {
+        const Line& line = laid.lines[li];
+        int top = static_cast<int>(li - w.firstLine) * w.lineSkip;
         if (top >= bitmap.height)
             break;
-        int x = (request.justify == TextJustify::Left           ? 0
-                        : request.justify == TextJustify::Right ? justifyWidth - line.width
-                                                                : (justifyWidth - line.width) / 2)
-            - bitmap.left;
-        for (const Segment& s : line.segments) {
+        int x = LineX(request, w, line);
+        if (x >= bitmap.width || x + line.width <= 0)
+            continue;
+        segments.clear();
+        Runs(LineText(laid, line), chain, segments);
+        for (const Segment& s : segments) {
             if (x >= bitmap.width)
                 break;
             if (x + s.width <= 0) {
