@@ -29,6 +29,8 @@ std::vector<SceneObject::LayoutTouch>& SceneObject::LayoutTouches()
 
 void SceneObject::NoteLayoutTouch(bool structural)
 {
+    if (layoutReaders_ == 0)
+        return;
     std::vector<LayoutTouch>& touches = LayoutTouches();
     if (layoutTouch_ != 0) {
         touches[layoutTouch_ - 1].structural |= structural;
@@ -36,6 +38,15 @@ void SceneObject::NoteLayoutTouch(bool structural)
     }
     touches.push_back({ this, rect_, structural });
     layoutTouch_ = static_cast<uint32_t>(touches.size());
+}
+
+void SceneObject::RemoveLayoutReader()
+{
+    if (--layoutReaders_ > 0)
+        return;
+    // The last reader has gone: its notes go too, and the objects may be noted afresh.
+    std::vector<LayoutTouch> dropped;
+    TakeLayoutTouches(dropped);
 }
 
 void SceneObject::TakeLayoutTouches(std::vector<LayoutTouch>& out)

@@ -75,7 +75,7 @@ public:
     // Handing the rectangle out for writing notes the object for the layout (see LayoutTouch).
     Rect& GetRect()
     {
-        if (layoutTouch_ == 0 && layoutHolds_ == 0)
+        if (layoutTouch_ == 0 && layoutHolds_ == 0 && layoutReaders_ > 0)
             NoteLayoutTouch(false);
         hasRect_ = true;
         return rect_;
@@ -95,6 +95,10 @@ public:
     };
     // Moves the notes into out (emptied first) and starts new ones.
     static void TakeLayoutTouches(std::vector<LayoutTouch>& out);
+    // Notes are kept only while someone takes them (a canvas, from its start to its end), so
+    // that a scene without one does not gather them without end.
+    static void AddLayoutReader() { ++layoutReaders_; }
+    static void RemoveLayoutReader();
     // Objects freed since start-up: whoever keeps pointers into the tree must look again.
     static uint64_t FreedCount() { return freedCount_; }
     class LayoutHold {
@@ -176,6 +180,7 @@ private:
     // Never freed, so that objects freed at exit after other statics still find it.
     static std::vector<LayoutTouch>& LayoutTouches();
     static inline int layoutHolds_ = 0;
+    static inline int layoutReaders_ = 0;
     static inline uint64_t freedCount_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace norvash {
 
@@ -80,7 +81,11 @@ RectF ExtentOf(const Component& c, const RectF& own)
     if (UiCast<UIImage>::From(&c))
         return own;
     if (const auto* t = UiCast<UIText>::From(&c)) {
-        float dx = std::max(0.0f, t->LayoutSizes(Axis::Horizontal).preferred - own.width) + t->fontSize;
+        // A wrapped text breaks its lines at its width (a word wider than a line is cut), so
+        // only an unwrapped one can run past its sides; its unwrapped width is measured only
+        // then, since measuring it shapes the whole text as one line.
+        float dx
+            = (t->wrap ? 0.0f : std::max(0.0f, t->LayoutSizes(Axis::Horizontal).preferred - own.width)) + t->fontSize;
         float dy = std::max(0.0f, t->LayoutSizes(Axis::Vertical).preferred - own.height) + t->fontSize;
         if (!std::isfinite(dx) || !std::isfinite(dy))
             return kEverywhere;
@@ -94,6 +99,8 @@ RectF ExtentOf(const Component& c, const RectF& own)
 void Canvas::Awake()
 {
     live_.push_back(this);
+    SceneObject::AddLayoutReader();
+    readsLayout_ = true;
     EventSystem::Install();
     Renderer::AddLayer(this);
     SetScreenSize(Screen::Size());
@@ -102,6 +109,8 @@ void Canvas::Awake()
 void Canvas::OnDestroy()
 {
     std::erase(live_, this);
+    if (std::exchange(readsLayout_, false))
+        SceneObject::RemoveLayoutReader();
     Renderer::RemoveLayer(this);
 }
 

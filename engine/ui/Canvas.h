@@ -97,6 +97,8 @@ private:
 
     Vec2 screenSize_ { 1080, 1920 };
     bool laidOut_ = false;
+    // Counted among the readers of the layout notes (from Awake to OnDestroy).
+    bool readsLayout_ = false;
     bool touched_ = false;
     float laidOutScale_ = 0;
     Vec2 laidOutScreen_;

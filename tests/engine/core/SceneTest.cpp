@@ -218,3 +218,36 @@ TEST_F(SceneTest, ReloadRunsDestructionHooksAndRebuilds)
 
 } // namespace
 } // namespace norvash
+
+namespace norvash {
+namespace {
+
+// Layout notes are gathered only while a reader (a canvas) takes them: a scene without one,
+// making and freeing objects for ever, must not gather them without end.
+TEST(LayoutNotes, AreKeptOnlyWhileSomeoneReadsThem)
+{
+    std::vector<SceneObject::LayoutTouch> notes;
+    SceneObject::TakeLayoutTouches(notes);
+    auto churn = [] {
+        for (int i = 0; i < 100; ++i) {
+            SceneObject object("churn");
+            object.GetRect().sizeDelta = { float(i), 1 };
+            object.AddChild("child");
+        }
+        SceneObject kept("kept");
+        kept.GetRect().anchoredPosition = { 1, 2 };
+        kept.SetActive(false);
+        std::vector<SceneObject::LayoutTouch> taken;
+        SceneObject::TakeLayoutTouches(taken);
+        return taken.size();
+    };
+    EXPECT_EQ(churn(), 0u) << "nobody reads the notes";
+
+    SceneObject::AddLayoutReader();
+    EXPECT_EQ(churn(), 101u) << "each object once: a hundred freed, one kept";
+    SceneObject::RemoveLayoutReader();
+    EXPECT_EQ(churn(), 0u) << "the last reader has gone";
+}
+
+} // namespace
+} // namespace norvash
