@@ -68,7 +68,7 @@ void FrameTap::Received(InPacket& packet)
 {
     // An observer may add or remove observers (the inspector's first capture), so the list is
     // walked by position.
-    const std::span<const uint8_t> frame = packet.GetStream().Bytes();
+    const std::span<const uint8_t> frame = packet.GetReader().Bytes();
     for (size_t i = 0; i < observers.size(); ++i)
         observers[i]->OnFrame(PacketDirection::FromServer, frame);
 }

@@ -60,7 +60,7 @@ StoredServer ReadStoredServer()
 {
     StoredServer stored;
     Value host = Props::Get("host", Value());
-    if (const std::string* name = host.TryAs<std::string>())
+    if (const SmallString* name = host.TryAs<std::string>())
         stored.host = *name;
     else
         stored.problem = "The setting host holds " + (host.IsNull() ? std::string("nothing") : host.ToString())

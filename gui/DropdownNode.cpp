@@ -79,7 +79,7 @@ void DropdownNode::SetList(Dropdown& dropdown, const Value& value)
     userChose_ = false;
     dropdown.ClearOptions();
     for (const auto& entry : *map)
-        dropdown.AddOption({ entry.value.IsNull() ? std::string() : entry.value.As<std::string>(), Sprite() });
+        dropdown.AddOption({ entry.value.IsNull() ? std::string() : entry.value.As<std::string>().str(), Sprite() });
     dropdown.RefreshShownValue();
 }
 
@@ -98,7 +98,7 @@ void DropdownNode::SetImages(Dropdown& dropdown, const Value& value)
             throw GuiError("GUI key images: option " + entry.key + " needs a picture name");
         dropdown.AddOption({ std::string(), placeholder });
         const int option = static_cast<int>(dropdown.options.size()) - 1;
-        std::string name = entry.value.IsNull() ? std::string() : entry.value.As<std::string>();
+        std::string name = entry.value.IsNull() ? std::string() : entry.value.As<std::string>().str();
         imageRoutines_.push_back(StartRoutine(
             LoadOptionImage(Handle<DropdownNode>(this), Handle<Dropdown>(&dropdown), option, std::move(name))));
     }

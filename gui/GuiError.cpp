@@ -37,7 +37,7 @@ std::string GuiError::NeedStringOrNone(std::string_view key, const Value& value)
 {
     if (value.IsNull())
         return {};
-    if (const std::string* s = value.TryAs<std::string>())
+    if (const SmallString* s = value.TryAs<std::string>())
         return *s;
     Wrong(key, "a string or no value", value);
 }

@@ -36,7 +36,7 @@ void ProgressBar::Set(const std::vector<std::string>& keys, int offset, int inde
         const std::string& key = *at;
         if (key == "bar") {
             UIImage& bar = NeedBar(key);
-            const std::string* name = value.TryAs<std::string>();
+            const SmallString* name = value.TryAs<std::string>();
             if (!name)
                 throw GuiError("GUI key bar needs a picture name");
             StartOnMain(LoadImage(Handle<UIImage>(&bar), *name));

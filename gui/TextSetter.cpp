@@ -14,7 +14,7 @@ namespace {
 // Compared exactly: "talign" does not lower-case its code.
 TextAnchor TextAlignment(const Value& value)
 {
-    const std::string* code = value.TryAs<std::string>();
+    const SmallString* code = value.TryAs<std::string>();
     return code ? AnchorOfCode(*code) : TextAnchor::MiddleCenter;
 }
 

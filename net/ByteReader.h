@@ -46,6 +46,11 @@ public:
         return view;
     }
 
+    // The next unread byte, for a reader that checks lengths against Available() itself, and
+    // the step past n <= Available() bytes it has read there.
+    const uint8_t* Here() const { return bytes.data() + position; }
+    void Skip(size_t n) { position += n; }
+
     size_t Position() const { return position; }
     size_t Length() const { return bytes.size(); }
     size_t Available() const { return bytes.size() - position; }

@@ -2,7 +2,7 @@
 
 #include "engine/core/Utf8.h"
 
-#include <cstring>
+#include <memory>
 #include <string>
 
 namespace norvash {
@@ -17,26 +17,6 @@ InPacket::InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
     stream = ByteReader(frame, 4);
 }
 
-namespace {
-
-// Whether every byte is below 0x80, eight bytes at a time: the common case of keys and texts.
-bool IsAscii(std::span<const uint8_t> bytes)
-{
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            return false;
-    }
-    for (; i < bytes.size(); ++i)
-        if (bytes[i] & 0x80)
-            return false;
-    return true;
-}
-
-} // namespace
-
 std::string InPacket::readString()
 {
     size_t length = stream.ReadByte();
@@ -44,33 +24,60 @@ std::string InPacket::readString()
         length = (length & 0x7F) | (size_t(stream.ReadByte()) << 7);
     auto bytes = stream.ReadUpTo(length);
     const char* chars = reinterpret_cast<const char*>(bytes.data());
-    if (IsAscii(bytes))
+    if (IsAscii(chars, bytes.size()))
         return std::string(chars, bytes.size());
     // A string cut inside a character (the writer cuts long strings at a byte count) still
     // reads as text: each malformed sequence becomes U+FFFD.
     return Utf8::MakeValid(std::string_view(chars, bytes.size()));
 }
 
+void InPacket::ReadStringFully(SmallString& into)
+{
+    size_t length = stream.ReadByte();
+    if (length & 0x80)
+        length = (length & 0x7F) | (size_t(stream.ReadByte()) << 7);
+    auto bytes = stream.ReadUpTo(length);
+    const char* chars = reinterpret_cast<const char*>(bytes.data());
+    if (into.AssignChecked(chars, bytes.size()))
+        return;
+    into = Utf8::MakeValid(std::string_view(chars, bytes.size()));
+}
+
 Value InPacket::readValue()
+{
+    Value v;
+    readValue(v);
+    return v;
+}
+
+void InPacket::ReadValueFully(Value& into)
 {
     switch (stream.ReadByte()) {
     case 0:
-        return stream.ReadInt32();
+        into.i = stream.ReadInt32();
+        into.kind = ValueKind::Int;
+        return;
     case 1:
-        return stream.ReadFloat();
+        into.f = stream.ReadFloat();
+        into.kind = ValueKind::Float;
+        return;
     case 2:
-        return readString();
+        into.EmplaceString(SmallString());
+        readString(into.s);
+        return;
     case 20: {
         Value::IntArray a(stream.ReadByte());
         for (auto& v : a)
             v = stream.ReadInt32();
-        return a;
+        into = Value(std::move(a));
+        return;
     }
     case 21: {
         Value::FloatArray a(stream.ReadByte());
         for (auto& v : a)
             v = stream.ReadFloat();
-        return a;
+        into = Value(std::move(a));
+        return;
     }
     case 128: {
         if (nesting >= kMaxNesting)
@@ -82,12 +89,13 @@ Value InPacket::readValue()
             { }
             ~Level() { --n; }
         } level(nesting);
-        ValueMap map;
-        map.Read(*this);
-        return map;
+        std::construct_at(&into.m);
+        into.kind = ValueKind::Map;
+        into.m.Read(*this);
+        return;
     }
     default:
-        return {};
+        return;
     }
 }
 

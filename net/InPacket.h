@@ -3,7 +3,9 @@
 #include "net/ByteReader.h"
 #include "net/ValueMap.h"
 
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -29,10 +31,9 @@ public:
     static constexpr int kMaxNesting = 64;
 
     uint8_t GetType() const { return type; }
-    // The payload reader: bytes, 16- and 32-bit integers, floats and runs of bytes.
+    // The payload reader: bytes, 16- and 32-bit integers, floats and runs of bytes; also the
+    // frame view with its read position and length.
     ByteReader& GetReader() { return stream; }
-    // The frame view with its read position and length (the same object as the reader).
-    ByteReader& GetStream() { return stream; }
     // Payload bytes not yet read.
     size_t Available() const { return stream.Available(); }
     // The whole frame length, header included.
@@ -42,14 +43,69 @@ public:
     // set, then the rest), then that many UTF-8 bytes; a length beyond the payload takes what
     // is left. Malformed UTF-8 sequences read as U+FFFD.
     std::string readString();
+    // The same into a SmallString: no allocation for strings of up to 31 bytes.
+    void readString(SmallString& into);
     // One tagged value; an unknown tag reads as an absent value and nothing after it is read.
     // Maps nested more than kMaxNesting deep raise ProtocolError.
     Value readValue();
+    // The same into an existing value, which is replaced; decoding writes the value where it
+    // will stay, so nothing is moved afterwards.
+    void readValue(Value& into);
 
 private:
+    void ReadStringFully(SmallString& into);
+    void ReadValueFully(Value& into);
+
     uint8_t type = 0;
     int nesting = 0;
     ByteReader stream;
 };
+
+// The common cases inline: a string of up to 31 ASCII bytes, an integer or a float, whole in
+// the payload. Everything else (and every error) takes the full reading, from the same place.
+[[gnu::always_inline]] inline void InPacket::readString(SmallString& into)
+{
+    const size_t available = stream.Available();
+    if (available > 0) {
+        const uint8_t* at = stream.Here();
+        const size_t n = at[0];
+        if (n < available && n <= SmallString::kInlineCapacity
+            && into.AssignShort(reinterpret_cast<const char*>(at + 1), n)) {
+            stream.Skip(n + 1);
+            return;
+        }
+    }
+    ReadStringFully(into);
+}
+
+inline void InPacket::readValue(Value& into)
+{
+    into.Reset();
+    const size_t available = stream.Available();
+    if (available >= 5) {
+        const uint8_t* at = stream.Here();
+        if (at[0] <= 1) {
+            const uint32_t bits
+                = uint32_t(at[1]) | (uint32_t(at[2]) << 8) | (uint32_t(at[3]) << 16) | (uint32_t(at[4]) << 24);
+            if (at[0] == 0) {
+                into.i = static_cast<int32_t>(bits);
+                into.kind = ValueKind::Int;
+            } else {
+                into.f = std::bit_cast<float>(bits);
+                into.kind = ValueKind::Float;
+            }
+            stream.Skip(5);
+            return;
+        }
+    }
+    if (available >= 1 && stream.Here()[0] == 2) {
+        stream.Skip(1);
+        std::construct_at(&into.s);
+        into.kind = ValueKind::String;
+        readString(into.s);
+        return;
+    }
+    ReadValueFully(into);
+}
 
 } // namespace norvash

@@ -12,12 +12,12 @@
 
 namespace norvash {
 
-// The types whose kind writeValue decides by the exact type: int32_t, float, strings and
-// ValueMap (or a type derived from it).
+// The types whose kind writeValue decides by the exact type: int32_t, float, strings
+// (SmallString included) and ValueMap (or a type derived from it).
 // clang-format off
 template <class T, class U = std::remove_cvref_t<T>>
 inline constexpr bool kWireValueType = std::is_same_v<U, int32_t> || std::is_same_v<U, float>
-    || std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>
+    || std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view> || std::is_same_v<U, SmallString>
     || std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>
     || std::is_base_of_v<ValueMap, U>;
 template <class T> concept WireValueType = kWireValueType<T>;

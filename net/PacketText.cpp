@@ -220,7 +220,7 @@ PacketText::Fields PacketText::ToJson(const Value& value)
     case ValueKind::Float:
         return FloatJson(value.As<float>());
     case ValueKind::String:
-        return value.As<std::string>();
+        return value.As<std::string>().str();
     case ValueKind::IntArray:
         return value.As<Value::IntArray>();
     case ValueKind::FloatArray: {
@@ -232,7 +232,7 @@ PacketText::Fields PacketText::ToJson(const Value& value)
     case ValueKind::Map: {
         Fields object = Fields::object();
         for (const auto& entry : value.As<ValueMap>())
-            object[entry.key] = ToJson(entry.value);
+            object[entry.key.str()] = ToJson(entry.value);
         return object;
     }
     }
@@ -252,7 +252,7 @@ PacketText::Fields PacketText::TaggedJson(const Value& value)
         tagged["f"] = FloatJson(value.As<float>());
         break;
     case ValueKind::String:
-        tagged["s"] = value.As<std::string>();
+        tagged["s"] = value.As<std::string>().str();
         break;
     case ValueKind::IntArray:
         tagged["ia"] = value.As<Value::IntArray>();
@@ -267,7 +267,7 @@ PacketText::Fields PacketText::TaggedJson(const Value& value)
     case ValueKind::Map: {
         Fields object = Fields::object();
         for (const auto& entry : value.As<ValueMap>())
-            object[entry.key] = TaggedJson(entry.value);
+            object[entry.key.str()] = TaggedJson(entry.value);
         tagged["m"] = std::move(object);
         break;
     }

@@ -48,7 +48,7 @@ std::shared_ptr<BaseConnection> Recorder::CreateConnection(const std::string& ho
     auto recorder = std::make_shared<Recorder>(*folder);
     auto link = TCP::CreateConnection(host, port, [recorder, action](const Endpoint* remote, InPacket* packet) {
         if (packet)
-            recorder->Received(packet->GetStream().Bytes());
+            recorder->Received(packet->GetReader().Bytes());
         if (action)
             action(remote, packet);
     });

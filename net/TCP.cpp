@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 
 namespace norvash {
 
@@ -91,26 +92,21 @@ void TCP::Connection::Update()
         }
     }
     try {
-        TcpSocket::Readiness ready = tcpClient.Poll();
-        if (ready.readable && ready.available == 0) {
-            Close();
-            ReportLoss("closed by the server");
+        // Receives straight into the buffer's free room, as a plain receive loop does: a
+        // receive that filled the room may have left more behind, one that took less found
+        // the socket empty, and one that finds the stream ended reports the loss. The share
+        // is counted from the first full receive, so that an update that finds little or
+        // nothing does not look at the clock.
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+        while (Receive()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!deadline)
+                deadline = now + readShare;
+            if (now >= *deadline)
+                break;
+        }
+        if (lost || !tcpClient.IsOpen())
             return;
-        }
-        if (ready.available > 0) {
-            const auto deadline = std::chrono::steady_clock::now() + readShare;
-            size_t limit = ready.available;
-            // A receive that took all it asked for may have left more behind (more may also have
-            // arrived since the poll); one that took less found the socket empty.
-            for (bool more = true; more;) {
-                more = Receive(limit);
-                if (lost || !tcpClient.IsOpen())
-                    return;
-                if (std::chrono::steady_clock::now() >= deadline)
-                    break;
-                limit = SIZE_MAX;
-            }
-        }
         SendFront();
     } catch (const LinkError& e) {
         Log::Error(e.what());
@@ -125,13 +121,20 @@ void TCP::Connection::Update()
     }
 }
 
-bool TCP::Connection::Receive(size_t limit)
+bool TCP::Connection::Receive()
 {
     auto room = packetData.FreeSpace();
-    if (limit < room.size())
-        room = room.first(limit);
-    const size_t received = tcpClient.Receive(room);
-    packetData.Commit(received);
+    if (room.empty())
+        return false;
+    const TcpSocket::Received got = tcpClient.ReceiveOrEnd(room);
+    if (got.ended) {
+        Close();
+        ReportLoss("closed by the server");
+        return false;
+    }
+    if (got.count == 0)
+        return false;
+    packetData.Commit(got.count);
     auto result = packetData.Cut([this](InPacket& packet) {
         action(&addr, &packet);
         // A handler may close the link (through TCP::Destroy); nothing more is delivered then.
@@ -141,7 +144,7 @@ bool TCP::Connection::Receive(size_t limit)
         Log::Error("Frame without its mark from " + addr.ToString());
         ReportLoss("protocol error: a frame without its mark");
     }
-    return received > 0 && received == room.size();
+    return got.count == room.size() && tcpClient.IsOpen() && !lost;
 }
 
 void TCP::Connection::SendFront()

@@ -35,10 +35,11 @@ public:
     // hands every complete frame to the handler as an InPacket viewing the buffer, in stream
     // order; it goes on receiving until the socket has nothing more or the update has used its
     // share of the frame (readShare), so that a server sending a large world at login is not
-    // held to one buffer per frame. Then it makes exactly one non-blocking send call for the
-    // packet at the front of the queue; what the call does not take is sent from the same
-    // offset in a later update, before any later packet. So each packet takes at least one
-    // frame to leave, and packets leave in the order of the Send calls.
+    // held to one buffer per frame. It receives straight away, with no readiness poll first:
+    // an empty socket costs one call, and a receive finds the end of the stream as well. Then it makes exactly one
+    // non-blocking send call for the packet at the front of the queue; what the call does not take is sent from the
+    // same offset in a later update, before any later packet. So each packet takes at least one frame to leave, and
+    // packets leave in the order of the Send calls.
     //
     // A loss (the peer closed the link, a frame without its mark, a socket error, or an error
     // escaping the handler) is reported once, by calling the handler with both arguments
@@ -91,9 +92,9 @@ public:
         void ReportLoss(std::string reason);
         // Completes the connect when it has been made; false while it has not.
         bool FinishConnect();
-        // Receives into the buffer's free room (at most limit bytes) and hands out the frames
-        // that completed; true when it took all it asked for, so that more may be waiting.
-        bool Receive(size_t limit);
+        // Receives into the buffer's free room and hands out the frames that completed; true
+        // when it filled the room (so that more may be waiting) and the link is still up.
+        bool Receive();
         void SendFront();
 
         TcpSocket tcpClient;

@@ -163,6 +163,21 @@ size_t TcpSocket::Receive(std::span<uint8_t> into) const
     return static_cast<size_t>(n);
 }
 
+TcpSocket::Received TcpSocket::ReceiveOrEnd(std::span<uint8_t> into) const
+{
+    ssize_t n = ::recv(fd, into.data(), into.size(), MSG_DONTWAIT);
+    if (n > 0)
+        return { static_cast<size_t>(n), false };
+    if (n == 0)
+        return { 0, true };
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        return {};
+    // A reset reads as the end of the stream, as a readiness poll reports it.
+    if (errno == ECONNRESET)
+        return { 0, true };
+    Fail("recv", errno);
+}
+
 size_t TcpSocket::Send(std::span<const uint8_t> bytes) const
 {
     if (bytes.empty())

@@ -47,6 +47,14 @@ public:
     Readiness Poll() const;
     // Receives at most into.size() bytes without waiting; 0 when none are there.
     size_t Receive(std::span<uint8_t> into) const;
+    struct Received {
+        size_t count = 0;
+        // The peer has ended the stream (or reset the link): nothing more will come.
+        bool ended = false;
+    };
+    // The same for a non-empty into, telling an empty socket (count 0) from one whose peer
+    // has closed or reset it (ended): one call, where Poll and Receive take two or three.
+    Received ReceiveOrEnd(std::span<uint8_t> into) const;
     // Hands as many of bytes to the socket as it takes without waiting (0 when its buffer is
     // full). A send on a link the peer has closed raises LinkError; it never raises SIGPIPE.
     size_t Send(std::span<const uint8_t> bytes) const;

@@ -4,8 +4,12 @@
 #include "net/OutPacket.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace norvash {
 
@@ -77,50 +81,275 @@ std::string Value::ToString() const
 
 void Value::AppendText(std::string& out) const
 {
-    switch (Kind()) {
+    switch (kind) {
     case ValueKind::Null:
         break;
     case ValueKind::Int:
-        AppendNumber(out, std::get<1>(data));
+        AppendNumber(out, i);
         break;
     case ValueKind::Float:
-        AppendNumber(out, std::get<2>(data));
+        AppendNumber(out, f);
         break;
     case ValueKind::String:
-        out += std::get<3>(data);
+        out += s.view();
         break;
     case ValueKind::IntArray:
-        AppendArray(out, std::get<4>(data));
+        AppendArray(out, *ia);
         break;
     case ValueKind::FloatArray:
-        AppendArray(out, std::get<5>(data));
+        AppendArray(out, *fa);
         break;
     case ValueKind::Map:
-        std::get<6>(data).Get().AppendText(out);
+        m.AppendText(out);
         break;
     }
+}
+
+void Value::Destroy()
+{
+    switch (kind) {
+    case ValueKind::String:
+        std::destroy_at(&s);
+        break;
+    case ValueKind::IntArray:
+        delete ia;
+        break;
+    case ValueKind::FloatArray:
+        delete fa;
+        break;
+    case ValueKind::Map:
+        std::destroy_at(&m);
+        break;
+    default:
+        break;
+    }
+}
+
+void Value::CopyFrom(const Value& other)
+{
+    switch (other.kind) {
+    case ValueKind::Null:
+        break;
+    case ValueKind::Int:
+        i = other.i;
+        break;
+    case ValueKind::Float:
+        f = other.f;
+        break;
+    case ValueKind::String:
+        std::construct_at(&s, other.s);
+        break;
+    case ValueKind::IntArray:
+        ia = new IntArray(*other.ia);
+        break;
+    case ValueKind::FloatArray:
+        fa = new FloatArray(*other.fa);
+        break;
+    case ValueKind::Map:
+        std::construct_at(&m, other.m);
+        break;
+    }
+    kind = other.kind;
+}
+
+bool operator==(const Value& a, const Value& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case ValueKind::Null:
+        return true;
+    case ValueKind::Int:
+        return a.i == b.i;
+    case ValueKind::Float:
+        return a.f == b.f;
+    case ValueKind::String:
+        return a.s == b.s;
+    case ValueKind::IntArray:
+        return *a.ia == *b.ia;
+    case ValueKind::FloatArray:
+        return *a.fa == *b.fa;
+    case ValueKind::Map:
+        return a.m == b.m;
+    }
+    return false;
+}
+
+namespace {
+
+// Each thread keeps a few freed blocks of the small capacities (4, 8 and 16 entries), so that
+// the maps of a stream of messages, decoded and dropped one after another, reuse the same
+// blocks instead of going to the allocator for each.
+constexpr size_t kCachedClasses = 3;
+constexpr size_t kCachedPerClass = 4;
+struct BlockCache {
+    void* blocks[kCachedClasses][kCachedPerClass];
+    size_t count[kCachedClasses];
+};
+// Trivially destructible, so it stays usable while the thread's other objects are destroyed;
+// closed (and emptied) by the guard below when the thread ends.
+thread_local BlockCache cache {};
+thread_local bool cacheClosed = false;
+struct BlockCacheGuard {
+    ~BlockCacheGuard()
+    {
+        cacheClosed = true;
+        for (size_t c = 0; c < kCachedClasses; ++c)
+            while (cache.count[c] > 0)
+                ::operator delete(cache.blocks[c][--cache.count[c]]);
+    }
+};
+thread_local BlockCacheGuard cacheGuard;
+
+// The class of a capacity (4 << class entries), or kCachedClasses when it is not cached.
+size_t ClassOf(size_t capacity)
+{
+    for (size_t c = 0; c < kCachedClasses; ++c)
+        if (capacity == (size_t(4) << c))
+            return c;
+    return kCachedClasses;
+}
+
+} // namespace
+
+ValueMap::Rep* ValueMap::Allocate(size_t capacity)
+{
+    if (capacity > UINT32_MAX)
+        throw std::length_error("A map of " + std::to_string(capacity) + " entries");
+    // Small capacities round up to a cached class.
+    for (size_t c = 0; c < kCachedClasses; ++c)
+        if (capacity <= (size_t(4) << c)) {
+            capacity = size_t(4) << c;
+            break;
+        }
+    void* block = nullptr;
+    const size_t c = ClassOf(capacity);
+    if (c < kCachedClasses && cache.count[c] > 0)
+        block = cache.blocks[c][--cache.count[c]];
+    else
+        block = ::operator new(sizeof(Rep) + capacity * sizeof(Entry));
+    return new (block) Rep { 0, static_cast<uint32_t>(capacity), nullptr, 0 };
+}
+
+void ValueMap::Release(Rep* r)
+{
+    const size_t c = ClassOf(r->capacity);
+    if (c < kCachedClasses && !cacheClosed && cache.count[c] < kCachedPerClass) {
+        // Touching the guard makes sure it exists to empty the cache when the thread ends.
+        (void)&cacheGuard;
+        cache.blocks[c][cache.count[c]++] = r;
+        return;
+    }
+    ::operator delete(r);
+}
+
+void ValueMap::Free(Rep* r)
+{
+    if (!r)
+        return;
+    Entry* e = r->Entries();
+    for (uint32_t i = 0; i < r->count; ++i)
+        std::destroy_at(e + i);
+    delete[] r->index;
+    Release(r);
+}
+
+void ValueMap::Reserve(size_t capacity)
+{
+    const size_t have = rep ? rep->capacity : 0;
+    if (capacity <= have)
+        return;
+    Rep* grown = Allocate(std::max(capacity, have * 2));
+    if (rep) {
+        Entry* from = rep->Entries();
+        Entry* to = grown->Entries();
+        for (uint32_t i = 0; i < rep->count; ++i) {
+            std::construct_at(to + i, std::move(from[i]));
+            std::destroy_at(from + i);
+        }
+        grown->count = rep->count;
+        grown->index = rep->index;
+        grown->indexSlots = rep->indexSlots;
+        Release(rep);
+    }
+    rep = grown;
 }
 
 ValueMap::ValueMap(std::initializer_list<Entry> init)
 {
+    Reserve(init.size());
     for (const Entry& e : init)
         Put(e.key, e.value);
 }
 
+ValueMap::ValueMap(const ValueMap& other)
+{
+    if (other.Empty())
+        return;
+    rep = Allocate(other.rep->count);
+    try {
+        for (const Entry& e : other) {
+            std::construct_at(rep->Entries() + rep->count, e);
+            ++rep->count;
+        }
+        RebuildIndex();
+    } catch (...) {
+        Free(std::exchange(rep, nullptr));
+        throw;
+    }
+}
+
+ValueMap& ValueMap::operator=(const ValueMap& other)
+{
+    if (this != &other) {
+        ValueMap copy(other);
+        Free(rep);
+        rep = std::exchange(copy.rep, nullptr);
+    }
+    return *this;
+}
+
+ValueMap& ValueMap::operator=(ValueMap&& other) noexcept
+{
+    if (this != &other) {
+        Free(rep);
+        rep = std::exchange(other.rep, nullptr);
+    }
+    return *this;
+}
+
+ValueMap::~ValueMap()
+{
+    Free(rep);
+}
+
+bool operator==(const ValueMap& a, const ValueMap& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (size_t i = 0; i < a.Count(); ++i)
+        if (!(a.At(i) == b.At(i)))
+            return false;
+    return true;
+}
+
 size_t ValueMap::FindPosition(std::string_view key) const
 {
-    if (index.empty()) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].key == key)
+    if (!rep)
+        return 0;
+    const Entry* e = rep->Entries();
+    if (!rep->index) {
+        for (size_t i = 0; i < rep->count; ++i)
+            if (e[i].key == key)
                 return i;
-        return entries.size();
+        return rep->count;
     }
-    size_t mask = index.size() - 1;
+    size_t mask = rep->indexSlots - 1;
     for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask) {
-        uint32_t at = index[slot];
+        uint32_t at = rep->index[slot];
         if (at == 0)
-            return entries.size();
-        if (entries[at - 1].key == key)
+            return rep->count;
+        if (e[at - 1].key == key)
             return at - 1;
     }
 }
@@ -128,7 +357,7 @@ size_t ValueMap::FindPosition(std::string_view key) const
 const Value* ValueMap::Find(std::string_view key) const
 {
     size_t at = FindPosition(key);
-    return at < entries.size() ? &entries[at].value : nullptr;
+    return at < Count() ? &rep->Entries()[at].value : nullptr;
 }
 
 const Value& ValueMap::Get(std::string_view key) const
@@ -140,63 +369,84 @@ const Value& ValueMap::Get(std::string_view key) const
 
 void ValueMap::IndexInsert(size_t position)
 {
-    size_t mask = index.size() - 1;
-    size_t slot = Hash(entries[position].key) & mask;
-    while (index[slot] != 0)
+    size_t mask = rep->indexSlots - 1;
+    size_t slot = Hash(rep->Entries()[position].key) & mask;
+    while (rep->index[slot] != 0)
         slot = (slot + 1) & mask;
-    index[slot] = static_cast<uint32_t>(position + 1);
+    rep->index[slot] = static_cast<uint32_t>(position + 1);
 }
 
 void ValueMap::RebuildIndex()
 {
-    if (entries.size() <= kScanLimit) {
-        index.clear();
+    if (!rep)
         return;
-    }
+    delete[] std::exchange(rep->index, nullptr);
+    rep->indexSlots = 0;
+    if (rep->count <= kScanLimit)
+        return;
     // At most half full, so that probe runs stay short.
     size_t slots = 32;
-    while (slots < entries.size() * 2)
+    while (slots < size_t(rep->count) * 2)
         slots *= 2;
-    index.assign(slots, 0);
-    for (size_t i = 0; i < entries.size(); ++i)
+    rep->index = new uint32_t[slots]();
+    rep->indexSlots = slots;
+    for (size_t i = 0; i < rep->count; ++i)
         IndexInsert(i);
+}
+
+void ValueMap::AfterAppend()
+{
+    if (rep->count <= kScanLimit)
+        return;
+    if (rep->indexSlots < size_t(rep->count) * 2)
+        RebuildIndex();
+    else
+        IndexInsert(rep->count - 1);
 }
 
 void ValueMap::Put(std::string_view key, Value value)
 {
     size_t at = FindPosition(key);
-    if (at < entries.size()) {
-        entries[at].value = std::move(value);
+    if (at < Count()) {
+        rep->Entries()[at].value = std::move(value);
         return;
     }
-    Store(std::string(key), std::move(value));
+    Store(key, std::move(value));
 }
 
-void ValueMap::Store(std::string&& key, Value&& value)
+void ValueMap::Store(std::string_view key, Value&& value)
 {
-    entries.push_back({ std::move(key), std::move(value) });
-    if (entries.size() <= kScanLimit)
-        return;
-    if (index.size() < entries.size() * 2)
-        RebuildIndex();
-    else
-        IndexInsert(entries.size() - 1);
+    SmallString k(key);
+    Reserve(Count() + 1);
+    new (rep->Entries() + rep->count) Entry { std::move(k), std::move(value) };
+    ++rep->count;
+    AfterAppend();
 }
 
 bool ValueMap::Remove(std::string_view key)
 {
     size_t at = FindPosition(key);
-    if (at == entries.size())
+    if (at == Count())
         return false;
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+    Entry* e = rep->Entries();
+    for (size_t j = at; j + 1 < rep->count; ++j)
+        e[j] = std::move(e[j + 1]);
+    std::destroy_at(e + rep->count - 1);
+    --rep->count;
     RebuildIndex();
     return true;
 }
 
 void ValueMap::Clear()
 {
-    entries.clear();
-    index.clear();
+    if (!rep)
+        return;
+    // The block stays for the entries to come.
+    Entry* e = rep->Entries();
+    for (uint32_t i = 0; i < rep->count; ++i)
+        std::destroy_at(e + i);
+    rep->count = 0;
+    RebuildIndex();
 }
 
 void ValueMap::Set(std::string_view key, Value value)
@@ -218,61 +468,128 @@ void ValueMap::Set(std::string_view key, Value value)
 
 void ValueMap::Read(InPacket& packet)
 {
-    int count = packet.GetReader().ReadInt16();
+    ByteReader& reader = packet.GetReader();
+    int count = reader.ReadInt16();
     if (count <= 0)
         return;
     // Every entry takes at least two bytes (an empty key and an unknown tag), which bounds
     // what a stated count can make this reserve.
-    entries.reserve(entries.size() + std::min<size_t>(size_t(count), packet.Available() / 2));
+    Reserve(Count() + std::min<size_t>(size_t(count), packet.Available() / 2));
+    // One bit per key bucket of the keys stored so far: a key whose bit is clear is new, and
+    // only one whose bit is set is looked for among the others.
+    uint64_t buckets = 0;
+    for (const Entry& e : *this)
+        buckets |= uint64_t(1) << e.key.Bucket();
+    // The read position and the entry count are kept in locals while entries take the common
+    // road (stores into the entries could otherwise alias them), and written back before
+    // anything else looks at them.
+    const uint8_t* const frame = reader.Bytes().data();
+    const size_t length = reader.Length();
+    size_t position = reader.Position();
+    auto syncReader = [&] { reader.Skip(position - reader.Position()); };
     for (int i = 0; i < count; ++i) {
         // Read straight into a new last entry: a key received once (the usual case) is then
         // already in place, and only a repeated key moves its value to the earlier entry.
-        Entry& e = entries.emplace_back();
-        try {
-            e.key = packet.readString();
-            e.value = packet.readValue();
-        } catch (...) {
-            // An entry cut short by the end of the data is not stored.
-            entries.pop_back();
-            throw;
+        if (!rep || rep->count == rep->capacity)
+            Reserve(Count() + 1);
+        Rep* const r = rep;
+        const size_t last = r->count;
+        Entry* const e = r->Entries() + last;
+        // The common entry, read here: a key of up to 31 ASCII bytes and an integer, a float
+        // or a string of up to 31 ASCII bytes, all inside the payload. Anything else is read in
+        // full by the packet, from the entry's start.
+        const uint8_t* const at = frame + position;
+        const size_t available = length - position;
+        bool done = false;
+        unsigned bucket = 0;
+        if (available >= 2) {
+            const size_t keyLength = at[0];
+            if (keyLength <= SmallString::kInlineCapacity && keyLength + 2 <= available) {
+                ::new (static_cast<void*>(&e->key)) SmallString(SmallString::ToBeWritten {});
+                std::construct_at(&e->value);
+                const bool ascii = CopyShort(e->key.raw, reinterpret_cast<const char*>(at + 1), keyLength, &bucket);
+                const uint8_t* v = at + 1 + keyLength;
+                const size_t rest = available - 1 - keyLength;
+                if (ascii && v[0] <= 1 && rest >= 5) {
+                    const uint32_t bits
+                        = uint32_t(v[1]) | (uint32_t(v[2]) << 8) | (uint32_t(v[3]) << 16) | (uint32_t(v[4]) << 24);
+                    if (v[0] == 0) {
+                        e->value.i = static_cast<int32_t>(bits);
+                        e->value.kind = ValueKind::Int;
+                    } else {
+                        e->value.f = std::bit_cast<float>(bits);
+                        e->value.kind = ValueKind::Float;
+                    }
+                    position += 1 + keyLength + 5;
+                    done = true;
+                } else if (ascii && v[0] == 2 && rest >= 2 && v[1] <= SmallString::kInlineCapacity
+                    && size_t(v[1]) + 2 <= rest) {
+                    ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
+                    e->value.kind = ValueKind::String;
+                    if (CopyShort(e->value.s.raw, reinterpret_cast<const char*>(v + 2), v[1])) {
+                        position += 1 + keyLength + 2 + v[1];
+                        done = true;
+                    }
+                }
+                if (!done)
+                    std::destroy_at(e);
+            }
         }
-        const size_t last = entries.size() - 1;
-        size_t at = last;
-        if (index.empty()) {
-            const std::string& key = entries[last].key;
-            for (size_t j = 0; j < last; ++j) {
-                // Lengths and first bytes tell most keys apart without a call to compare.
-                const std::string& other = entries[j].key;
-                if (other.size() == key.size() && (key.empty() || other[0] == key[0]) && other == key) {
-                    at = j;
+        r->count = uint32_t(last + 1);
+        if (!done) {
+            std::construct_at(e);
+            syncReader();
+            try {
+                packet.readString(e->key);
+                packet.readValue(e->value);
+            } catch (...) {
+                // An entry cut short by the end of the data is not stored.
+                std::destroy_at(e);
+                --rep->count;
+                throw;
+            }
+            position = reader.Position();
+            bucket = e->key.Bucket();
+        }
+        const uint64_t bit = uint64_t(1) << bucket;
+        if (!(buckets & bit)) {
+            buckets |= bit;
+            if (last >= kScanLimit)
+                AfterAppend();
+            continue;
+        }
+        Entry* entries = r->Entries();
+        size_t found = last;
+        if (!r->index) {
+            for (size_t j = 0; j < last; ++j)
+                if (entries[j].key == e->key) {
+                    found = j;
                     break;
                 }
-            }
         } else {
-            at = FindPosition(entries[last].key);
+            found = FindPosition(e->key);
         }
-        if (at < last) {
-            entries[at].value = std::move(entries[last].value);
-            entries.pop_back();
-        } else if (entries.size() > kScanLimit) {
-            if (index.size() < entries.size() * 2)
-                RebuildIndex();
-            else
-                IndexInsert(last);
+        if (found < last) {
+            entries[found].value = std::move(e->value);
+            std::destroy_at(e);
+            --r->count;
+        } else {
+            AfterAppend();
         }
     }
+    syncReader();
 }
 
 void ValueMap::Write(OutPacket& packet) const
 {
     size_t count = 0;
-    for (const Entry& e : entries)
+    for (const Entry& e : *this)
         count += Writable(e.value);
     if (count > 0x7FFF)
         throw ProtocolError("A map of " + std::to_string(count) + " entries cannot be written");
     ByteWriter& w = packet.GetWriter();
     w.WriteInt16(static_cast<int16_t>(count));
-    for (const Entry& e : entries) {
+    for (const Entry& e : *this) {
         if (!Writable(e.value))
             continue;
         packet.writeString(e.key);
@@ -302,13 +619,13 @@ std::string ValueMap::ToString() const
 void ValueMap::AppendText(std::string& out) const
 {
     out += '{';
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < Count(); ++i) {
         if (i)
             out += ',';
         out += '[';
-        out += entries[i].key;
+        out += At(i).key.view();
         out += ", ";
-        entries[i].value.AppendText(out);
+        At(i).value.AppendText(out);
         out += ']';
     }
     out += '}';

@@ -47,7 +47,7 @@ std::optional<std::string> Props::Encode(const Value& value)
         auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *f);
         return "f" + std::string(buffer, end);
     }
-    if (const std::string* s = value.TryAs<std::string>())
+    if (const SmallString* s = value.TryAs<std::string>())
         return "s" + *s;
     return std::nullopt;
 }

@@ -42,7 +42,8 @@ void BM_DecodeGuiMessage(benchmark::State& state)
     const auto bytes = GuiMessage();
     for (auto _ : state) {
         InPacket p(bytes);
-        std::string key = p.readString();
+        SmallString key;
+        p.readString(key);
         int16_t index = p.GetReader().ReadInt16();
         Value v = p.readValue();
         benchmark::DoNotOptimize(key);

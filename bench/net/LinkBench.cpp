@@ -1,6 +1,7 @@
 // Costs of the TCP link over loopback, each beside a plain program doing the same work:
 // - receive throughput of frames of 16 bytes and 1 KiB, cut and dispatched by the link,
-//   beside a plain recv loop reading the same byte stream;
+//   beside a plain recv loop reading the same byte stream; and for 1 KiB the same blocks of
+//   frames, already waiting, taken by each in turn in one run;
 // - the same at 30 frames a second, one update a frame, beside a plain recv loop at the same
 //   pace with the same share of each frame;
 // - the cut and dispatch alone, in memory, beside a walk over the same frames;
@@ -14,6 +15,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 
 #include <atomic>
@@ -107,6 +109,81 @@ void BM_RawReceive(benchmark::State& state)
         = benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RawReceive)->Arg(16)->Arg(1024)->UseRealTime()->MinTime(1.0);
+
+// The link beside a plain recv loop, each on a loopback connection of its own, taking the
+// same block of 1-KiB frames (31 KiB, within the system's first receive window) that is
+// already waiting for it: every iteration sends one block to each end (not timed) and times
+// each end receiving it, the link by its updates until the last frame is delivered, the loop
+// by receives until the last byte is in. With nothing sending while they receive, the figures
+// are the receiving side's own work, not the interplay of a sender and a receiver fighting
+// over one socket (which moves a rate measured with a live sender by a fifth either way from
+// run to run); with the two ends taken in turn (their order swapped every iteration), load
+// elsewhere on the machine falls on both alike. Counters: link_bytes_per_second and
+// raw_bytes_per_second.
+void BM_LinkBesideRaw(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const size_t payload = size_t(state.range(0));
+    const std::vector<uint8_t> block = Frames(payload, 31 * 1024);
+    const int64_t blockFrames = int64_t(block.size() / (payload + 4));
+
+    test::LoopbackServer linkServer, rawServer;
+    int64_t frames = 0;
+    auto conn = std::make_shared<TCP::Connection>("127.0.0.1", linkServer.Port(), [&](const Endpoint*, InPacket* p) {
+        if (p)
+            benchmark::DoNotOptimize(p->GetType()), ++frames;
+    });
+    test::LoopbackPeer linkPeer = linkServer.Accept();
+    TcpSocket raw = TcpSocket::Connect({ 0x7F000001, rawServer.Port() }, std::chrono::seconds(1));
+    test::LoopbackPeer rawPeer = rawServer.Accept();
+    std::vector<uint8_t> buffer(FrameReader::kCapacity);
+    // A send that the receive window cannot take whole fails instead of waiting for ever.
+    const timeval limit { 1, 0 };
+    for (int fd : { linkPeer.Handle(), rawPeer.Handle() })
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    auto sendBlock = [&](const test::LoopbackPeer& peer) {
+        return ::send(peer.Handle(), block.data(), block.size(), MSG_NOSIGNAL) == ssize_t(block.size());
+    };
+    auto link = [&] {
+        const int64_t target = frames + blockFrames;
+        const auto start = Clock::now();
+        while (frames < target)
+            conn->Update();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    auto plain = [&] {
+        size_t got = 0;
+        const auto start = Clock::now();
+        while (got < block.size())
+            got += raw.Receive(buffer);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+
+    // Untimed, the first blocks bring both ends' buffers and code into use.
+    for (int i = 0; i < 500; ++i)
+        if (sendBlock(linkPeer) && sendBlock(rawPeer))
+            link(), plain();
+
+    double linkSeconds = 0, rawSeconds = 0;
+    bool linkFirst = true;
+    for (auto _ : state) {
+        if (!sendBlock(linkPeer) || !sendBlock(rawPeer)) {
+            state.SkipWithError("a block did not fit the receive window");
+            break;
+        }
+        double first = linkFirst ? link() : plain();
+        double second = linkFirst ? plain() : link();
+        linkSeconds += linkFirst ? first : second;
+        rawSeconds += linkFirst ? second : first;
+        state.SetIterationTime(linkFirst ? first : second);
+        linkFirst = !linkFirst;
+    }
+    const double bytes = double(block.size()) * double(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["link_bytes_per_second"] = bytes / linkSeconds;
+    state.counters["raw_bytes_per_second"] = bytes / rawSeconds;
+}
+BENCHMARK(BM_LinkBesideRaw)->Arg(1024)->UseManualTime()->Iterations(20000);
 
 // At the client's 30 frames a second: one update per frame and the rest of the frame asleep,
 // while the server sends 1-KiB frames as fast as they are taken. Each iteration is one frame.

@@ -167,7 +167,7 @@ TEST(ValueCodecTest, ReadValues)
         Value v = in.readValue();
         EXPECT_EQ(v, c.expected);
         EXPECT_EQ(v.Kind(), c.expected.Kind());
-        EXPECT_EQ(in.GetStream().Position() - 4, c.consumed);
+        EXPECT_EQ(in.GetReader().Position() - 4, c.consumed);
     }
 }
 

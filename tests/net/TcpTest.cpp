@@ -381,6 +381,21 @@ TEST_F(TcpTest, PeerClosingIsReportedOnce)
     EXPECT_EQ(events.size(), 2u);
 }
 
+TEST_F(TcpTest, APeerResetIsReportedAsClosedOnce)
+{
+    // The update receives without a readiness poll first; a reset must still read as the
+    // server closing the link, not as a failing receive.
+    Connect();
+    const linger reset { 1, 0 };
+    ::setsockopt(peer.Handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    peer.Close();
+    for (int i = 0; i < 3; ++i)
+        TCP::Update();
+    EXPECT_EQ(events, (std::vector { Lost() }));
+    EXPECT_EQ(TCP::lossReason, "closed by the server");
+    EXPECT_FALSE(conn->IsConnected());
+}
+
 TEST_F(TcpTest, HandlerErrorIsLoggedAndReportedOnce)
 {
     conn = TCP::CreateConnection("127.0.0.1", server->Port(), [this](const Endpoint* from, InPacket* p) {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace norvash {
@@ -194,6 +197,120 @@ TEST(ValueMapTest, ReadOfALargeMapReplacesRepeatsAndStoresNoEntryCutShort)
         EXPECT_EQ(m.Get("k" + std::to_string(i)), Value(i == 3 || i == 10 ? -i : i));
     }
     EXPECT_FALSE(m.Contains("cut"));
+}
+
+// The map reader takes a quicker road for the common entry (short ASCII key, integer, float or
+// short ASCII string, wholly inside the payload). Maps of every mix of entries, including
+// repeated keys, non-ASCII text, lengths around the inline capacity and cuts at every byte,
+// must read exactly as entry-by-entry reading through readString and readValue does.
+TEST(ValueMapTest, ReadMatchesEntryByEntryReadingForEveryMixAndCut)
+{
+    std::mt19937 random(23);
+    auto text = [&](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += char('a' + random() % 3);
+        if (random() % 6 == 0)
+            s += random() % 2 ? "\xC3\xA9" : "\xC3";
+        return s;
+    };
+    const size_t lengths[] = { 0, 1, 3, 4, 7, 8, 15, 16, 24, 30, 31, 32, 40, 200 };
+    for (int round = 0; round < 300; ++round) {
+        OutPacket out(PacketType::gui);
+        const int count = int(random() % 12);
+        out.GetWriter().WriteInt16(int16_t(count));
+        for (int i = 0; i < count; ++i) {
+            // Keys of one or two letters repeat often.
+            out.writeString(random() % 4 ? text(1 + random() % 2) : text(lengths[random() % std::size(lengths)]));
+            switch (random() % 6) {
+            case 0:
+                out.writeValue(int32_t(random()));
+                break;
+            case 1:
+                out.writeValue(float(random() % 1000) / 8);
+                break;
+            case 2:
+                out.writeValue(ValueMap { { "in", 1 } });
+                break;
+            case 3:
+                out.GetWriter().WriteByte(9); // unknown tag: absent
+                break;
+            default:
+                out.writeValue(text(lengths[random() % std::size(lengths)]));
+                break;
+            }
+        }
+        const std::vector<uint8_t> whole = out.GetBuffer();
+        for (size_t cut = 4; cut <= whole.size(); cut += round % 3 == 0 ? 1 : 5) {
+            std::vector<uint8_t> frame(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+            SCOPED_TRACE(::testing::PrintToString(frame));
+
+            InPacket expectIn(frame);
+            ValueMap expected;
+            bool expectThrow = false;
+            try {
+                int n = expectIn.GetReader().ReadInt16();
+                for (int i = 0; i < n; ++i) {
+                    std::string key = expectIn.readString();
+                    Value v = expectIn.readValue();
+                    expected.Put(key, std::move(v));
+                }
+            } catch (const EndOfDataError&) {
+                expectThrow = true;
+            }
+
+            InPacket in(frame);
+            ValueMap read;
+            bool threw = false;
+            try {
+                read.Read(in);
+            } catch (const EndOfDataError&) {
+                threw = true;
+            }
+            ASSERT_EQ(threw, expectThrow);
+            ASSERT_EQ(read, expected);
+            ASSERT_EQ(read.ToString(), expected.ToString());
+            if (!threw) {
+                ASSERT_EQ(in.GetReader().Position(), expectIn.GetReader().Position());
+            }
+            for (const auto& e : expected)
+                ASSERT_EQ(read.Get(e.key), e.value) << e.key;
+        }
+    }
+}
+
+// Maps keep their entries in one block per map, and each thread keeps a few freed blocks for
+// reuse; a map decoded on one thread may be copied, grown and freed on another.
+TEST(ValueMapTest, MapsMoveBetweenThreadsAndGrowAndShrink)
+{
+    std::vector<ValueMap> made;
+    std::thread maker([&] {
+        for (int i = 0; i < 50; ++i) {
+            ValueMap m;
+            for (int k = 0; k <= i; ++k)
+                m.Put("key" + std::to_string(k), Value("value of key " + std::to_string(k)));
+            made.push_back(m);
+        }
+    });
+    maker.join();
+    for (int i = 0; i < 50; ++i) {
+        ValueMap& m = made[size_t(i)];
+        ASSERT_EQ(m.Count(), size_t(i + 1));
+        EXPECT_EQ(m.Get("key" + std::to_string(i)), Value("value of key " + std::to_string(i)));
+        EXPECT_TRUE(m.Remove("key0"));
+        EXPECT_FALSE(m.Contains("key0"));
+        if (i > 0) {
+            EXPECT_EQ(m.At(0).key, "key1");
+        }
+        ValueMap copy = m;
+        m.Clear();
+        EXPECT_TRUE(m.Empty());
+        m.Put("again", 1);
+        EXPECT_EQ(m.ToString(), "{[again, 1]}");
+        EXPECT_EQ(copy.Count(), size_t(i));
+    }
+    std::thread freer([moved = std::move(made)]() mutable { moved.clear(); });
+    freer.join();
 }
 
 TEST(ValueMapTest, WriteLeavesOutEntriesWithoutAWireForm)

@@ -25,7 +25,7 @@ std::optional<GamePeer::Frame> GamePeer::Poll()
     backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<long>(taken));
     std::optional<Frame> frame;
     auto result = reader_.Cut([&](InPacket& packet) {
-        auto bytes = packet.GetStream().Bytes();
+        auto bytes = packet.GetReader().Bytes();
         frame = Frame { packet.GetType(), { bytes.begin(), bytes.end() } };
         return false;
     });
