@@ -4,6 +4,7 @@
 // frame (drawn in full) beside the same frame with 40 lines. Lines are added four at a time,
 // each batch drawn, so every line has been seen. The memory per kept line is the
 // difference between the two lists over the 4,960 lines between them.
+#include "bench/ui/ChatLines.h"
 #include "engine/platform/sdl/text/SdlTextRasterizer.h"
 #include "engine/platform/sdl/video/SdlPlatform.h"
 #include "engine/render/Renderer.h"
@@ -36,7 +37,7 @@ SdlPlatform& Platform()
     static std::unique_ptr<SdlPlatform> platform = [] {
         PlatformOptions options;
         options.headless = true;
-        options.screenSize = Vec2 { 1080, 1920 };
+        options.screenSize = chat::kScreen;
         options.fixedStep = 1.0 / 30;
         std::string error;
         auto p = SdlPlatform::Create(options, error);
@@ -88,10 +89,10 @@ void BuildChat(int lines)
     Scene::Clear();
     SceneObject& root = Scene::CreateObject("Canvas");
     auto& canvas = root.AddComponent<Canvas>();
-    canvas.scaleFactor = 1.5f;
+    canvas.scaleFactor = chat::kScale;
     canvas.SetScreenSize(Platform().ScreenSize());
-    SceneObject& view = Stretch(root.AddChild("Chat"), { 0.03f, 0.74f, 0.94f, 0.12f });
-    view.AddComponent<UIImage>().color = { 0.05f, 0.06f, 0.09f, 1 };
+    SceneObject& view = Stretch(root.AddChild("Chat"), chat::kView);
+    view.AddComponent<UIImage>().color = chat::kViewColor;
     view.AddComponent<RectMask>();
     SceneObject& content = view.AddChild("Content");
     Rect& c = content.GetRect();
@@ -101,7 +102,7 @@ void BuildChat(int lines)
     c.sizeDelta = { 0, 0 };
     auto& column = content.AddComponent<VerticalLayoutGroup>();
     column.childForceExpandHeight = false;
-    column.spacing = 4;
+    column.spacing = chat::kSpacing;
     content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     auto& scroll = view.AddComponent<ScrollView>();
     scroll.content = Handle<SceneObject>(&content);
@@ -110,11 +111,11 @@ void BuildChat(int lines)
     // screen for a frame before it scrolls away, as in the lobby.
     for (int i = 0; i < lines; ++i) {
         auto& t = content.AddChild("Line").AddComponent<UIText>();
-        t.text
-            = "Player" + std::to_string(i % 7) + ": anyone up for a round of dice? This is line " + std::to_string(i);
-        t.fontSize = 20;
-        t.color = { 0.95f, 0.95f, 0.97f, 1 };
-        if (i % 4 == 3 || i == lines - 1) {
+        t.text = chat::Line(i);
+        t.font = chat::kFont;
+        t.fontSize = chat::kFontSize;
+        t.color = chat::kTextColor;
+        if (i % chat::kBatch == chat::kBatch - 1 || i == lines - 1) {
             canvas.RebuildLayout();
             scroll.SetNormalizedPosition({ 0, 0 });
             Frame();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace norvash {
@@ -32,6 +33,14 @@ void WriteLine(std::FILE* out, LogLevel level, std::string_view line)
     std::fflush(out);
 }
 
+// Lines come from the frame thread and, rarely, from a worker (a library that cannot be opened
+// on a decode worker): one line is written at a time. Recursive, so that a sink may log.
+std::recursive_mutex& SinkMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 Log::Sink& CurrentSink()
 {
     static Log::Sink sink = [](LogLevel level, std::string_view line) { WriteLine(stderr, level, line); };
@@ -43,6 +52,7 @@ Log::Sink& CurrentSink()
 // can be forged. Lines without them, nearly all, are passed on without a copy.
 void Write(LogLevel level, std::string_view line)
 {
+    std::lock_guard lock(SinkMutex());
     auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
     if (std::none_of(line.begin(), line.end(), control)) {
         CurrentSink()(level, line);
@@ -80,6 +90,7 @@ void Write(LogLevel level, std::string_view line)
 
 void Log::SetSink(Sink sink)
 {
+    std::lock_guard lock(SinkMutex());
     CurrentSink() = std::move(sink);
 }
 
@@ -91,6 +102,7 @@ bool Log::SetFile(const std::string& path)
         if (!out)
             return false;
     }
+    std::lock_guard lock(SinkMutex());
     LogFile().reset(out);
     SetSink([out](LogLevel level, std::string_view line) { WriteLine(out, level, line); });
     return true;

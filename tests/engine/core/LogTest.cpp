@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace norvash {
@@ -44,6 +45,29 @@ TEST_F(LogTest, ControlCharactersAreEscapedSoEveryCallIsOneLine)
         EXPECT_EQ(lines[0], c.out);
         EXPECT_EQ(lines[1], c.out);
     }
+}
+
+} // namespace
+} // namespace norvash
+
+namespace norvash {
+namespace {
+
+// A worker may log (a library that cannot be opened on a decode worker) while the frame thread
+// does: every line arrives whole, none lost.
+TEST_F(LogTest, LinesFromSeveralThreadsArriveWhole)
+{
+    constexpr int kLines = 5000;
+    auto write = [](char tag) {
+        for (int i = 0; i < kLines; ++i)
+            Log::Info(std::string(40, tag));
+    };
+    std::thread worker(write, 'w');
+    write('f');
+    worker.join();
+    ASSERT_EQ(lines.size(), 2u * kLines);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(line == std::string(40, 'w') || line == std::string(40, 'f')) << line;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/loop/FrameLoop.h"
 #include "engine/loop/Time.h"
+#include "engine/platform/ImageDecoder.h"
 #include "engine/platform/InputScript.h"
 #include "engine/platform/WindowShape.h"
 #include "engine/platform/sdl/device/SdlDevicePlatform.h"
@@ -12,12 +13,13 @@
 #include "engine/render/Screen.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace norvash {
@@ -51,14 +53,29 @@ int DisplayUnderCentre()
     return 0;
 }
 
+// Read by the platform's picture decoder (libpng for a PNG), so that a window opens without
+// SDL2_image.
 void SetIcon(SDL_Window* window, const std::string& path)
 {
-    if (SDL_Surface* icon = IMG_Load(path.c_str())) {
-        SDL_SetWindowIcon(window, icon);
-        SDL_FreeSurface(icon);
-    } else {
-        Log::Error("Window icon not loaded " + path + " " + IMG_GetError());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::Error("Window icon not loaded " + path + " (it cannot be read)");
+        return;
     }
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::optional<DecodedImage> image = ImageDecoder::Decode(bytes);
+    if (!image) {
+        Log::Error("Window icon not loaded " + path + " (not a PNG or JPEG picture)");
+        return;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        image->rgba.data(), image->width, image->height, 32, image->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) {
+        Log::Error("Window icon not loaded " + path + " " + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 bool AltHeld()

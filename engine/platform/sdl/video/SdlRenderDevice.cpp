@@ -1,7 +1,8 @@
 #include "engine/platform/sdl/video/SdlRenderDevice.h"
 
+#include "engine/platform/sdl/video/SdlImageLibrary.h"
+
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -614,9 +615,11 @@ bool SdlRenderDevice::SavePng(const std::string& path, std::string& error) const
         error = SDL_GetError();
         return false;
     }
-    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0
-        && IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok)
+    // SDL2_image is opened at the first screenshot.
+    const SdlImageApi* img = SdlImageLibrary::Get(&error);
+    bool ok = img && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0
+        && img->savePng(s, path.c_str()) == 0;
+    if (!ok && img)
         error = SDL_GetError();
     SDL_FreeSurface(s);
     return ok;
