@@ -60,7 +60,9 @@ TEST(SmallStringTest, EveryLengthHoldsItsBytesInlineUpTo31)
             SmallString target(Text(m, 'z'));
             target = std::move(moved);
             EXPECT_EQ(target.view(), s);
-            target = target;
+            // Assigned itself (through a reference, which the compiler does not take for a slip).
+            const SmallString& same = target;
+            target = same;
             EXPECT_EQ(target.view(), s);
             target = target.view().substr(n / 2);
             EXPECT_EQ(target.view(), s.substr(n / 2));
