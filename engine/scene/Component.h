@@ -2,6 +2,7 @@
 
 #include "engine/loop/Routine.h"
 #include "engine/scene/Handle.h"
+#include "engine/scene/LayoutInput.h"
 
 namespace norvash {
 
@@ -28,8 +29,9 @@ public:
     SceneObject& Object() const { return *object_; }
     bool HasObject() const { return object_ != nullptr; }
 
-    // Update and LateUpdate are skipped while false.
-    bool enabled = true;
+    // Update and LateUpdate are skipped while false. A layout input: layout sources and
+    // controllers count only while enabled.
+    LayoutInput<bool> enabled = true;
     bool IsActiveAndEnabled() const;
 
     // Starts a frame routine that belongs to this component: it runs at once until its first

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 namespace norvash {
@@ -191,24 +192,21 @@ uint64_t Canvas::Digest(const Watched& w)
     return hash.Value();
 }
 
-bool Canvas::LayoutStale() const
+bool Canvas::Changed(const std::vector<Watched>& watched)
 {
-    if (!laidOut_ || touched_ || freedSeen_ != SceneObject::FreedCount() || laidOutScale_ != scaleFactor
-        || laidOutScreen_ != screenSize_)
-        return true;
     // The components lie all over the heap: each is fetched a few checks ahead, and a text's
     // characters once its string is in, so that the fetches overlap.
-    const size_t n = watched_.size();
+    const size_t n = watched.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + 16 < n) {
-            const Watched& ahead = watched_[i + 16];
+            const Watched& ahead = watched[i + 16];
             __builtin_prefetch(ahead.component.Raw());
             __builtin_prefetch(ahead.text);
         }
         if (i + 8 < n)
-            if (const std::string* text = watched_[i + 8].text)
+            if (const std::string* text = watched[i + 8].text)
                 __builtin_prefetch(text->data());
-        const Watched& w = watched_[i];
+        const Watched& w = watched[i];
         const Component* c = w.component.Get();
         if (!c || c->enabled != w.enabled || Digest(w) != w.digest)
             return true;
@@ -216,10 +214,30 @@ bool Canvas::LayoutStale() const
     return false;
 }
 
+bool Canvas::LayoutStale() const
+{
+    if (!laidOut_ || touched_ || freedSeen_ != SceneObject::FreedCount() || laidOutScale_ != scaleFactor
+        || laidOutScreen_ != screenSize_)
+        return true;
+    if (Changed(watched_))
+        return true;
+    // The texts only once a layout input changed somewhere since they were last looked at:
+    // their inputs change only through LayoutInput, which counts every change.
+    const uint64_t inputs = LayoutInputs::Generation();
+    if (inputs == inputsSeen_)
+        return false;
+    if (Changed(tracked_))
+        return true;
+    inputsSeen_ = inputs;
+    return false;
+}
+
 void Canvas::RebuildLayout()
 {
     if (!HasObject())
         return;
+    // Inputs changed from here on are looked at again at the next check.
+    const uint64_t inputs = LayoutInputs::Generation();
     {
         SceneObject::LayoutHold hold;
         // A pass reads the sizes that fitters below a group left in the pass before (a wrapped
@@ -237,6 +255,7 @@ void Canvas::RebuildLayout()
         // What the layout left, for drawing and for telling when it must run again.
         nodes_.clear();
         watched_.clear();
+        tracked_.clear();
         Survey(Object(), CanvasRect());
     }
     // Changes made by hooks during the passes (a scroll view keeping its content in view) are
@@ -245,6 +264,7 @@ void Canvas::RebuildLayout()
     touched_ = false;
     laidOut_ = true;
     freedSeen_ = SceneObject::FreedCount();
+    inputsSeen_ = inputs;
     laidOutScale_ = scaleFactor;
     laidOutScreen_ = screenSize_;
 }
@@ -269,9 +289,12 @@ void Canvas::Survey(SceneObject& object, const RectF& parent)
         const auto* controller = UiCast<LayoutController>::From(c.get());
         if (source || controller) {
             const auto* text = UiCast<UIText>::From(c.get());
-            Watched w { Handle<Component>(c.get()), source, controller, 0, c->enabled, text ? &text->text : nullptr };
+            Watched w { Handle<Component>(c.get()), source, controller, 0, c->enabled,
+                text ? &text->text.Get() : nullptr };
             w.digest = Digest(w);
-            watched_.push_back(std::move(w));
+            // A text's inputs are all LayoutInputs (a kind derived from it might add others).
+            bool tracked = text && !controller && typeid(*c) == typeid(UIText);
+            (tracked ? tracked_ : watched_).push_back(std::move(w));
         }
         if (UiCast<Graphic>::From(c.get()))
             bounds = Union(bounds, ExtentOf(*c, own));

@@ -51,7 +51,9 @@ public:
     uint64_t LayoutSignature() const;
     // Whether the next draw lays out: after a change to a rectangle, an active flag, children
     // or components below the canvas (SceneObject's layout notes), to an input of a layout
-    // source or controller, to its scale or its screen, or after InvalidateLayout.
+    // source or controller, to its scale or its screen, or after InvalidateLayout. The texts'
+    // inputs are looked at only after a LayoutInput changed somewhere, so a frame without
+    // changes costs the same however many texts the canvas holds.
     bool LayoutStale() const;
     // Makes the next draw lay out, as if everything had changed.
     void InvalidateLayout() { laidOut_ = false; }
@@ -79,6 +81,8 @@ private:
     };
     static constexpr size_t kRun = 32;
     // A layout source or controller below the canvas and the digest of its inputs then.
+    // Those whose every input is a LayoutInput (texts) are checked only once a layout input
+    // changed somewhere (LayoutInputs); the others every frame.
     struct Watched {
         Handle<Component> component;
         const LayoutSource* source = nullptr;
@@ -93,6 +97,7 @@ private:
     void Survey(SceneObject& object, const RectF& parent);
     void DrawNode(size_t& at, UiPainter& painter, float scale);
     static uint64_t Digest(const Watched& w);
+    static bool Changed(const std::vector<Watched>& watched);
     static void TakeLayoutTouches();
 
     Vec2 screenSize_ { 1080, 1920 };
@@ -105,6 +110,9 @@ private:
     uint64_t freedSeen_ = 0;
     std::vector<Node> nodes_;
     std::vector<Watched> watched_;
+    std::vector<Watched> tracked_;
+    // The LayoutInputs generation at which tracked_ was last found unchanged.
+    mutable uint64_t inputsSeen_ = 0;
     // The graphics drawn in the last draw, and those of this one.
     std::vector<Handle<Graphic>> drawn_;
     std::vector<Handle<Graphic>> drawing_;

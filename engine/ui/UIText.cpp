@@ -50,7 +50,7 @@ Vec2 UIText::Measure(float width, float s) const
     TextRasterizer* r = TextRasterizer::Current();
     if (!r || text.empty())
         return { 0, 0 };
-    Vec2 px = r->Measure({ text, font, fontSize * s, width > 0 ? width * s : 0, JustifyOf(alignment) });
+    Vec2 px = r->Measure({ text.Get(), font.Get(), fontSize * s, width > 0 ? width * s : 0, JustifyOf(alignment) });
     return px / s;
 }
 
@@ -92,7 +92,7 @@ float UIText::FontSizeFor(const RectF& pixels, float scaleFactor)
     if (!shrinkToFit || !r || text.empty())
         return fontSize;
     float width = std::round(pixels.width), height = std::round(pixels.height);
-    float floor = (minFontSize > 0 ? minFontSize : fontSize / 2) * scaleFactor;
+    float floor = (minFontSize > 0 ? minFontSize.Get() : fontSize / 2) * scaleFactor;
     TextJustify justify = JustifyOf(alignment);
     if (!Matches(fit_.key, pixelSize, width, justify) || fit_.height != height || fit_.minPixelSize != floor) {
         // Down in steps of a twelfth: a handful of measures, once per change of text or size.
@@ -100,11 +100,11 @@ float UIText::FontSizeFor(const RectF& pixels, float scaleFactor)
         auto wordsFit = [&](float size) {
             if (!wrap)
                 return true;
-            std::string_view rest = text;
+            std::string_view rest = text.Get();
             while (!rest.empty()) {
                 size_t end = rest.find_first_of(" \n");
                 std::string_view word = rest.substr(0, end);
-                if (!word.empty() && r->Measure({ word, font, size, 0, justify }).x > width + 0.5f)
+                if (!word.empty() && r->Measure({ word, font.Get(), size, 0, justify }).x > width + 0.5f)
                     return false;
                 rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             }
@@ -112,7 +112,7 @@ float UIText::FontSizeFor(const RectF& pixels, float scaleFactor)
         };
         float size = pixelSize;
         for (;;) {
-            Vec2 m = r->Measure({ text, font, size, wrap ? width : 0, justify });
+            Vec2 m = r->Measure({ text.Get(), font.Get(), size, wrap ? width : 0, justify });
             if ((m.x <= width + 0.5f && m.y <= height + 0.5f && wordsFit(size)) || size <= floor)
                 break;
             size = std::max(floor, std::floor(size * 11 / 12));
@@ -134,7 +134,7 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     bool changed = !hasRendered_ || !Matches(rendered_, pixelSize, wrapWidth, justify);
     if (changed) {
         Unhide();
-        block_ = r->Measure({ text, font, pixelSize, wrapWidth, justify });
+        block_ = r->Measure({ text.Get(), font.Get(), pixelSize, wrapWidth, justify });
         rendered_ = { text, font, pixelSize, wrapWidth, justify };
         hasRendered_ = true;
         // A windowed text may keep its pixels if what its window holds stays the same.
@@ -171,7 +171,7 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
         // The kept pixels stay while the window still holds what is seen and would be drawn
         // the same: a long text changed outside what is seen (a line added at the end of a
         // log read in the middle) is not rasterized again.
-        TextRequest request { text, font, pixelSize, wrapWidth, justify, { window_.x, window_.y },
+        TextRequest request { text.Get(), font.Get(), pixelSize, wrapWidth, justify, { window_.x, window_.y },
             { window_.width, window_.height } };
         if (!holds(window_, wanted) || r->Fingerprint(request) != fingerprint_)
             Forget();
@@ -180,7 +180,7 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
         RectF screen = painter.Screen();
         float limit = kWholeScreens * std::max(screen.width, screen.height);
         RectF window { 0, 0, block_.x, block_.y };
-        TextRequest request { text, font, pixelSize, wrapWidth, justify };
+        TextRequest request { text.Get(), font.Get(), pixelSize, wrapWidth, justify };
         bool windowed = block_.x > limit || block_.y > limit;
         if (windowed) {
             float mx = changed ? 0 : screen.width / 2, my = changed ? 0 : screen.height / 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/render/Texture.h"
+#include "engine/scene/LayoutInput.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutSource.h"
 #include "engine/ui/TextRasterizer.h"
@@ -25,14 +26,16 @@ namespace norvash {
 // but never below minFontSize.
 class UIText : public Graphic, public LayoutSource {
 public:
-    std::string text;
-    std::string font = "sans-serif";
-    float fontSize = 14;
-    TextAnchor alignment = TextAnchor::UpperLeft;
-    bool wrap = true;
-    bool shrinkToFit = false;
+    // The layout inputs: assigning one a different value counts a change (LayoutInputs), so
+    // that a canvas needs no check of each text every frame.
+    LayoutInput<std::string> text;
+    LayoutInput<std::string> font = "sans-serif";
+    LayoutInput<float> fontSize = 14;
+    LayoutInput<TextAnchor> alignment = TextAnchor::UpperLeft;
+    LayoutInput<bool> wrap = true;
+    LayoutInput<bool> shrinkToFit = false;
     // Canvas units; 0 or less: half of fontSize.
-    float minFontSize = 0;
+    LayoutInput<float> minFontSize = 0;
 
     void DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFactor) override;
     // Not drawn any more (culled by its canvas): as when drawn out of sight.
@@ -41,11 +44,12 @@ public:
     AxisSizes LayoutSizes(Axis axis) const override;
     void HashLayoutInput(LayoutHash& hash) const override
     {
-        // Few links in the hash's chain: a canvas checks every text of its layout each frame.
-        hash.Add(text);
-        hash.Add(font);
-        hash.Add(uint64_t(std::bit_cast<uint32_t>(fontSize)) << 32 | std::bit_cast<uint32_t>(minFontSize));
-        hash.Add(uint64_t(wrap) | uint64_t(shrinkToFit) << 1 | uint64_t(static_cast<int>(alignment)) << 2);
+        // Few links in the hash's chain: a canvas checks the texts of its layout whenever a
+        // layout input changed anywhere.
+        hash.Add(text.Get());
+        hash.Add(font.Get());
+        hash.Add(uint64_t(std::bit_cast<uint32_t>(fontSize.Get())) << 32 | std::bit_cast<uint32_t>(minFontSize.Get()));
+        hash.Add(uint64_t(wrap) | uint64_t(shrinkToFit) << 1 | uint64_t(static_cast<int>(alignment.Get())) << 2);
     }
 
     // The font size, in canvas units, that the text is drawn at in a rectangle of pixels.

@@ -259,6 +259,27 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
                 withElement();
                 element()->preferredHeight = 60;
             } },
+        // Texts' inputs are counted when written, not checked each frame: each one written on
+        // a line out of sight must still move the lines below it.
+        { "hidden line's font", [&] { line(0)->GetComponent<UIText>()->font = "monospace"; }, Color::Black(),
+            [&] {
+                scrolled();
+                line(0)->GetComponent<UIText>()->text = "iiii iiii iiii iiii iiii iiii iiii";
+            } },
+        { "hidden line's text grown by appending", [&] { line(0)->GetComponent<UIText>()->text += "\nmore"; },
+            Color::Black(), scrolled },
+        { "hidden line's text disabled", [&] { line(0)->GetComponent<UIText>()->enabled = false; }, Color::Black(),
+            scrolled },
+        { "hidden line's text enabled", [&] { line(0)->GetComponent<UIText>()->enabled = true; }, Color::Black(),
+            [&] {
+                scrolled();
+                line(0)->GetComponent<UIText>()->enabled = false;
+            } },
+        { "hidden line unwrapped", [&] { line(0)->GetComponent<UIText>()->wrap = false; }, Color::Black(),
+            [&] {
+                scrolled();
+                line(0)->GetComponent<UIText>()->text = "a line long enough to wrap";
+            } },
         { "lines reordered", [&] { line(0)->SetSiblingIndex(8); }, Color::Black(), scrolled },
         { "hidden line moved out", [&] { line(1)->SetParent(root, Keep::LocalPlacement); }, Color::Black(), scrolled },
         { "hidden line destroyed", [&] { line(0)->Destroy(); }, Color::Black(), scrolled },
@@ -303,6 +324,31 @@ TEST_F(DamageTest, EveryVisibleChangeIsDrawnAndMatchesAFullRedraw)
         EXPECT_EQ(Canvas::DrawLayouts(), laidOut + int(Canvas::Sorted().size()))
             << "frames after the change were laid out again (only the full redraw lays out)";
     }
+}
+
+// A text's input written anywhere makes every canvas look at its texts, but only the canvas
+// whose text changed lays out; writes that change nothing, or that change a flag outside any
+// layout, lay out none.
+TEST_F(DamageTest, ALayoutInputChangedLaysOutOnlyTheCanvasThatHoldsIt)
+{
+    Build();
+    RunFrames(2);
+    long layouts = Canvas::DrawLayouts();
+    overlayText->text = "Changed on top";
+    RunFrames(2);
+    EXPECT_EQ(Canvas::DrawLayouts(), layouts + 1);
+
+    layouts = Canvas::DrawLayouts();
+    const uint64_t generation = LayoutInputs::Generation();
+    label->text = "Hello there";
+    label->fontSize = 16;
+    label->enabled = true;
+    EXPECT_EQ(LayoutInputs::Generation(), generation) << "writing the values held is no change";
+    hero->enabled = false;
+    label->text += "!";
+    label->text = "Hello there";
+    RunFrames(2);
+    EXPECT_EQ(Canvas::DrawLayouts(), layouts);
 }
 
 TEST_F(DamageTest, WhatAnOpaqueDrawCoversIsLeftOutAndScreenshotsAreWrittenOnAStillScreen)
