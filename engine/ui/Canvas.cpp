@@ -293,7 +293,8 @@ void Canvas::Survey(SceneObject& object, const RectF& parent)
                 text ? &text->text.Get() : nullptr };
             w.digest = Digest(w);
             // A text's inputs are all LayoutInputs (a kind derived from it might add others).
-            bool tracked = text && !controller && typeid(*c) == typeid(UIText);
+            const Component& component = *c;
+            bool tracked = text && !controller && typeid(component) == typeid(UIText);
             (tracked ? tracked_ : watched_).push_back(std::move(w));
         }
         if (UiCast<Graphic>::From(c.get()))
