@@ -8,11 +8,11 @@ namespace norvash {
 
 namespace {
 
-void Release(std::vector<FontFile>& files)
+void Release(const TextApi& api, std::vector<FontFile>& files)
 {
     for (FontFile& f : files)
         if (f.charset)
-            FcCharSetDestroy(f.charset);
+            api.charSetDestroy(f.charset);
     files.clear();
 }
 
@@ -25,8 +25,9 @@ template <typename Map> typename Map::iterator Oldest(Map& map)
 
 } // namespace
 
-FontChain::FontChain(std::vector<FontFile> files, int pixelSize)
-    : files_(std::move(files))
+FontChain::FontChain(const TextApi& api, std::vector<FontFile> files, int pixelSize)
+    : api_(api)
+    , files_(std::move(files))
     , fonts_(files_.size(), nullptr)
     , tried_(files_.size(), false)
     , pixelSize_(pixelSize)
@@ -34,22 +35,22 @@ FontChain::FontChain(std::vector<FontFile> files, int pixelSize)
     // The chain holds its own references, so that it may outlive the family's list.
     for (FontFile& f : files_)
         if (f.charset)
-            f.charset = FcCharSetCopy(f.charset);
+            f.charset = api_.charSetCopy(f.charset);
 }
 
 FontChain::~FontChain()
 {
     for (TTF_Font* f : fonts_)
         if (f)
-            TTF_CloseFont(f);
-    Release(files_);
+            api_.closeFont(f);
+    Release(api_, files_);
 }
 
 TTF_Font* FontChain::Open(size_t index)
 {
     if (!tried_[index]) {
         tried_[index] = true;
-        fonts_[index] = TTF_OpenFont(files_[index].path.c_str(), pixelSize_);
+        fonts_[index] = api_.openFont(files_[index].path.c_str(), pixelSize_);
         if (!fonts_[index])
             Log::Error("Font not opened " + files_[index].path + " " + TTF_GetError());
     }
@@ -72,9 +73,9 @@ TTF_Font* FontChain::FontFor(char32_t codePoint)
         return it->second;
     TTF_Font* found = nullptr;
     for (size_t i = 0; i < files_.size() && !found; ++i) {
-        if (files_[i].charset && !FcCharSetHasChar(files_[i].charset, static_cast<FcChar32>(codePoint)))
+        if (files_[i].charset && !api_.charSetHasChar(files_[i].charset, static_cast<FcChar32>(codePoint)))
             continue;
-        if (TTF_Font* f = Open(i); f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(codePoint)))
+        if (TTF_Font* f = Open(i); f && api_.glyphIsProvided32(f, static_cast<Uint32>(codePoint)))
             found = f;
     }
     if (!found)
@@ -91,21 +92,22 @@ TTF_Font* FontChain::FontFor(char32_t codePoint)
     return found;
 }
 
-FontLibrary::FontLibrary()
-{
-    // SDL_ttf counts its initializations: each library quits its own.
-    if (TTF_Init() != 0) {
-        Log::Error(std::string("TTF_Init failed ") + TTF_GetError());
-        return;
-    }
-    ttfReady_ = true;
-}
+FontLibrary::FontLibrary() = default;
 
 bool FontLibrary::Ready()
 {
     if (!started_) {
         started_ = true;
-        ready_ = ttfReady_ && FcInit() == FcTrue;
+        api_ = TextLibrary::Get();
+        if (!api_)
+            return false;
+        // SDL_ttf counts its initializations: each library quits its own.
+        if (api_->init() != 0) {
+            Log::Error(std::string("TTF_Init failed ") + TTF_GetError());
+            return false;
+        }
+        ttfReady_ = true;
+        ready_ = api_->fcInit() == FcTrue;
         if (ready_)
             ++fontconfigUsers_;
     }
@@ -116,12 +118,12 @@ FontLibrary::~FontLibrary()
 {
     chains_.clear();
     for (auto& [family, files] : files_)
-        Release(files.files);
+        Release(*api_, files.files);
     if (ttfReady_)
-        TTF_Quit();
+        api_->quit();
     // fontconfig is shared by every library of the process.
     if (ready_ && --fontconfigUsers_ == 0)
-        FcFini();
+        api_->fcFini();
 }
 
 const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
@@ -132,37 +134,37 @@ const std::vector<FontFile>& FontLibrary::FilesFor(const std::string& family)
     }
     if (files_.size() >= kMaxFamilies) {
         auto oldest = Oldest(files_);
-        Release(oldest->second.files);
+        Release(*api_, oldest->second.files);
         files_.erase(oldest);
     }
     std::vector<FontFile> files;
     // The family is a fontconfig name ("sans-serif", "DejaVu Sans:bold"); fontconfig ranks every
     // installed font for it, and the ranking is the fallback order.
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPattern* pattern = api_->nameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
     if (pattern) {
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        api_->configSubstitute(nullptr, pattern, FcMatchPattern);
+        api_->defaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+        FcFontSet* set = api_->fontSort(nullptr, pattern, FcTrue, nullptr, &result);
         if (set) {
             for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* file = nullptr;
-                if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file) {
+                if (api_->patternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file) {
                     std::string path(reinterpret_cast<const char*>(file));
                     // Scalable outline fonts only; TTF cannot use bitmap-only or Type 1 files.
                     if (!path.ends_with(".ttf") && !path.ends_with(".otf") && !path.ends_with(".ttc"))
                         continue;
                     FcCharSet* charset = nullptr;
-                    if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch && charset)
-                        charset = FcCharSetCopy(charset);
+                    if (api_->patternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch && charset)
+                        charset = api_->charSetCopy(charset);
                     else
                         charset = nullptr;
                     files.push_back({ path, charset });
                 }
             }
-            FcFontSetDestroy(set);
+            api_->fontSetDestroy(set);
         }
-        FcPatternDestroy(pattern);
+        api_->patternDestroy(pattern);
     }
     if (files.empty())
         Log::Error("No font found for " + family);
@@ -178,7 +180,7 @@ FontChain& FontLibrary::Chain(std::string_view family, int pixelSize)
         if (chains_.size() >= kMaxChains)
             chains_.erase(Oldest(chains_));
         std::string name(family);
-        auto chain = std::make_unique<FontChain>(FilesFor(name), pixelSize);
+        auto chain = std::make_unique<FontChain>(*api_, FilesFor(name), pixelSize);
         it = chains_.emplace(std::pair(std::move(name), pixelSize), Held { std::move(chain), 0 }).first;
     }
     it->second.used = ++uses_;

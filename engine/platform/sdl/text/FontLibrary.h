@@ -1,7 +1,6 @@
 #pragma once
 
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
+#include "engine/platform/sdl/text/TextLibrary.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +25,8 @@ struct FontFile {
 
 class FontChain {
 public:
-    FontChain(std::vector<FontFile> files, int pixelSize);
+    // The files' charsets and the fonts opened are handled through api, the table they came from.
+    FontChain(const TextApi& api, std::vector<FontFile> files, int pixelSize);
     ~FontChain();
     FontChain(const FontChain&) = delete;
     FontChain& operator=(const FontChain&) = delete;
@@ -38,6 +38,7 @@ public:
 
 private:
     TTF_Font* Open(size_t index);
+    const TextApi& api_;
     std::vector<FontFile> files_;
     std::vector<TTF_Font*> fonts_;
     std::vector<bool> tried_;
@@ -61,10 +62,13 @@ public:
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
-    // Whether fonts can be found. fontconfig starts at the first call: reading its whole
-    // configuration takes some milliseconds that the client's first frame, which shows no
-    // text, should not wait for.
+    // Whether fonts can be found. SDL2_ttf and fontconfig are opened and started at the first
+    // call: loading them and reading fontconfig's whole configuration take some milliseconds
+    // that the client's first frame, which shows no text, should not wait for. False, and texts
+    // draw nothing, when either library cannot be opened (TextLibrary logs why).
     bool Ready();
+    // The functions of SDL2_ttf and fontconfig; only once Ready() has said true.
+    const TextApi& Api() const { return *api_; }
     // Finding a chain already made allocates nothing: texts ask for theirs every frame. The
     // chain stays valid until the next call.
     FontChain& Chain(std::string_view family, int pixelSize);
@@ -86,6 +90,7 @@ private:
     };
 
     const std::vector<FontFile>& FilesFor(const std::string& family);
+    const TextApi* api_ = nullptr;
     bool ttfReady_ = false;
     bool started_ = false;
     bool ready_ = false;

@@ -66,11 +66,11 @@ private:
     static std::string LineText(const Laid& laid, const Line& line);
     void Runs(std::string_view text, FontChain& chain, std::vector<Segment>& out);
     int Width(std::string_view text, FontChain& chain);
-    static int SizeOf(const Segment& segment);
-    static SDL_Surface* RenderSegment(const Segment& segment);
+    int SizeOf(const Segment& segment);
+    SDL_Surface* RenderSegment(const Segment& segment);
     // The part of a left-to-right run that reaches the pixels [left, right) of its own
     // advance, in part with its offset, or the run itself when it is all needed.
-    static const Segment* VisiblePart(const Segment& segment, int left, int right, Segment& part, int& offset);
+    const Segment* VisiblePart(const Segment& segment, int left, int right, Segment& part, int& offset);
     // Which lines of a layout meet a window of a request, and where the bitmap lies.
     struct Window {
         size_t firstLine = 0, endLine = 0;
@@ -140,27 +140,29 @@ const char* ShapedScript(char32_t c)
 // afterwards: the font is shared by every text of its family and size.
 class Shaping {
 public:
-    Shaping(TTF_Font* font, bool rightToLeft, const char* script)
-        : font_(font)
+    Shaping(const TextApi& api, TTF_Font* font, bool rightToLeft, const char* script)
+        : api_(api)
+        , font_(font)
         , rightToLeft_(rightToLeft)
         , script_(script)
     {
         if (rightToLeft_)
-            TTF_SetFontDirection(font_, TTF_DIRECTION_RTL);
+            api_.setFontDirection(font_, TTF_DIRECTION_RTL);
         if (script_)
-            TTF_SetFontScriptName(font_, script_);
+            api_.setFontScriptName(font_, script_);
     }
     ~Shaping()
     {
         if (rightToLeft_)
-            TTF_SetFontDirection(font_, TTF_DIRECTION_LTR);
+            api_.setFontDirection(font_, TTF_DIRECTION_LTR);
         if (script_)
-            TTF_SetFontScriptName(font_, "Zzzz");
+            api_.setFontScriptName(font_, "Zzzz");
     }
     Shaping(const Shaping&) = delete;
     Shaping& operator=(const Shaping&) = delete;
 
 private:
+    const TextApi& api_;
     TTF_Font* font_;
     bool rightToLeft_;
     const char* script_;
@@ -207,8 +209,8 @@ void SdlTextBackend::Runs(std::string_view text, FontChain& chain, std::vector<S
         char32_t cp = NextCodePoint(text, i);
         // A run of a shaped script stays in its font while the font has the character, so that
         // a word is shaped whole rather than cut where the fallback order picks another font.
-        TTF_Font* font
-            = !out.empty() && out.back().script && TTF_GlyphIsProvided32(out.back().font, static_cast<Uint32>(cp))
+        TTF_Font* font = !out.empty() && out.back().script
+                && fonts_.Api().glyphIsProvided32(out.back().font, static_cast<Uint32>(cp))
             ? out.back().font
             : chain.FontFor(cp);
         if (!font)
@@ -229,17 +231,17 @@ void SdlTextBackend::Runs(std::string_view text, FontChain& chain, std::vector<S
 
 int SdlTextBackend::SizeOf(const Segment& segment)
 {
-    Shaping shaping(segment.font, segment.rightToLeft, segment.script);
+    Shaping shaping(fonts_.Api(), segment.font, segment.rightToLeft, segment.script);
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(segment.font, segment.text.c_str(), &w, &h) != 0)
+    if (fonts_.Api().sizeUtf8(segment.font, segment.text.c_str(), &w, &h) != 0)
         w = 0;
     return w;
 }
 
 SDL_Surface* SdlTextBackend::RenderSegment(const Segment& segment)
 {
-    Shaping shaping(segment.font, segment.rightToLeft, segment.script);
-    return TTF_RenderUTF8_Blended(segment.font, segment.text.c_str(), SDL_Color { 255, 255, 255, 255 });
+    Shaping shaping(fonts_.Api(), segment.font, segment.rightToLeft, segment.script);
+    return fonts_.Api().renderUtf8Blended(segment.font, segment.text.c_str(), SDL_Color { 255, 255, 255, 255 });
 }
 
 const SdlTextBackend::Segment* SdlTextBackend::VisiblePart(
@@ -530,7 +532,7 @@ float SdlTextBackend::LineHeight(std::string_view font, float pixelSize)
     if (!fonts_.Ready())
         return 0;
     TTF_Font* primary = fonts_.Chain(font, PixelSizeOf(pixelSize)).Primary();
-    return primary ? static_cast<float>(TTF_FontLineSkip(primary)) : 0;
+    return primary ? static_cast<float>(fonts_.Api().fontLineSkip(primary)) : 0;
 }
 
 Vec2 SdlTextBackend::Measure(const TextRequest& request)
@@ -540,7 +542,7 @@ Vec2 SdlTextBackend::Measure(const TextRequest& request)
     FontChain& chain = fonts_.Chain(request.font, PixelSizeOf(request.pixelSize));
     const Laid& laid = LaidOut(request, chain);
     TTF_Font* primary = chain.Primary();
-    float lineHeight = primary ? static_cast<float>(TTF_FontLineSkip(primary)) : 0;
+    float lineHeight = primary ? static_cast<float>(fonts_.Api().fontLineSkip(primary)) : 0;
     return { static_cast<float>(laid.width), lineHeight * laid.lines.size() };
 }
 
@@ -590,7 +592,7 @@ uint64_t SdlTextBackend::Fingerprint(const TextRequest& request)
     if (!primary)
         return 0;
     const Laid& laid = LaidOut(request, chain);
-    Window w = WindowOf(request, laid, std::max(1, TTF_FontLineSkip(primary)));
+    Window w = WindowOf(request, laid, std::max(1, fonts_.Api().fontLineSkip(primary)));
     // FNV-1a over what the bitmap is made of: its place and size, and each line drawn, with
     // its place in the bitmap.
     uint64_t h = 14695981039346656037ull;
@@ -626,8 +628,8 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
     if (!primary)
         return bitmap;
     const Laid& laid = LaidOut(request, chain);
-    int ascent = TTF_FontAscent(primary);
-    Window w = WindowOf(request, laid, std::max(1, TTF_FontLineSkip(primary)));
+    int ascent = fonts_.Api().fontAscent(primary);
+    Window w = WindowOf(request, laid, std::max(1, fonts_.Api().fontLineSkip(primary)));
     bitmap.left = w.left;
     bitmap.top = w.top;
     bitmap.width = w.width;
@@ -674,7 +676,7 @@ TextBitmap SdlTextBackend::Render(const TextRequest& request)
                 x += s.width;
                 continue;
             }
-            int y0 = top + ascent - TTF_FontAscent(s.font);
+            int y0 = top + ascent - fonts_.Api().fontAscent(s.font);
             SDL_LockSurface(surface);
             for (int y = 0; y < surface->h; ++y) {
                 int ty = y0 + y;

@@ -2,7 +2,8 @@
 
 namespace norvash {
 
-// The desktop text backend: SDL2_ttf (HarfBuzz and FreeType) with fonts found by fontconfig.
+// The desktop text backend: SDL2_ttf (HarfBuzz and FreeType) with fonts found by fontconfig,
+// both opened at the first text measured or drawn (TextLibrary).
 // Lines are broken at spaces to fit the wrapping width (a word wider than a line is broken
 // between characters), each line cut into runs of one font (the family's own, or the fallback
 // that has the characters). Its SDL and fontconfig types stay inside the backend, so that
