@@ -3,34 +3,11 @@
 #include "engine/core/SharedLibrary.h"
 #include "engine/http/CurlApi.h"
 
-#include <condition_variable>
-#include <mutex>
-
 namespace norvash {
 
 namespace {
 
-// Never freed: a table handed out stays valid however late in the process it is used, and a
-// load on another thread finds its state whatever has been torn down at exit.
-struct State {
-    std::mutex mutex;
-    std::condition_variable settled;
-    std::vector<std::string> names = CurlLibrary::DefaultNames();
-    bool loading = false;
-    bool done = false;
-    const CurlApi* api = nullptr;
-    std::string error;
-    // Bumped by SetNames, so that a load begun before it does not overwrite what comes after.
-    unsigned generation = 0;
-    // Every table handed out, kept for as long as the process runs.
-    std::vector<const CurlApi*> tables;
-};
-
-State& TheState()
-{
-    static State* state = new State;
-    return *state;
-}
+using CurlLibraryLoader = OnDemandLibrary<CurlApi>::Loader;
 
 // Opens the library and takes its functions; the reason in error when it cannot.
 const CurlApi* Load(const std::vector<std::string>& names, std::string& error)
@@ -73,6 +50,18 @@ const CurlApi* Load(const std::vector<std::string>& names, std::string& error)
     return api;
 }
 
+CurlLibraryLoader LoaderOf(std::vector<std::string> names)
+{
+    return [names = std::move(names)](std::string& error) { return Load(names, error); };
+}
+
+// Never freed: see OnDemandLibrary. HttpClient reports a failed load itself.
+OnDemandLibrary<CurlApi>& TheLibrary()
+{
+    static auto* library = new OnDemandLibrary<CurlApi>(LoaderOf(CurlLibrary::DefaultNames()));
+    return *library;
+}
+
 } // namespace
 
 std::vector<std::string> CurlLibrary::DefaultNames()
@@ -82,62 +71,22 @@ std::vector<std::string> CurlLibrary::DefaultNames()
 
 const CurlApi* CurlLibrary::Get(std::string* error)
 {
-    State& s = TheState();
-    std::unique_lock lock(s.mutex);
-    for (;;) {
-        if (s.done) {
-            if (error)
-                *error = s.error;
-            return s.api;
-        }
-        if (!s.loading)
-            break;
-        s.settled.wait(lock);
-    }
-    s.loading = true;
-    const unsigned generation = s.generation;
-    const std::vector<std::string> names = s.names;
-    lock.unlock();
-    std::string reason;
-    const CurlApi* api = Load(names, reason);
-    lock.lock();
-    if (api)
-        s.tables.push_back(api);
-    if (generation == s.generation) {
-        s.api = api;
-        s.error = reason;
-        s.done = true;
-    }
-    s.loading = false;
-    s.settled.notify_all();
-    if (error)
-        *error = reason;
-    return api;
+    return TheLibrary().Get(error);
 }
 
 const CurlApi* CurlLibrary::IfReady()
 {
-    State& s = TheState();
-    std::lock_guard lock(s.mutex);
-    return s.done ? s.api : nullptr;
+    return TheLibrary().IfReady();
 }
 
 bool CurlLibrary::Settled()
 {
-    State& s = TheState();
-    std::lock_guard lock(s.mutex);
-    return s.done;
+    return TheLibrary().Settled();
 }
 
 void CurlLibrary::SetNames(std::vector<std::string> names)
 {
-    State& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.names = std::move(names);
-    s.done = false;
-    s.api = nullptr;
-    s.error.clear();
-    ++s.generation;
+    TheLibrary().Reset(LoaderOf(std::move(names)));
 }
 
 } // namespace norvash

@@ -6,7 +6,6 @@
 #include <libnotify/notify.h>
 
 #include <memory>
-#include <mutex>
 
 namespace norvash {
 
@@ -30,20 +29,44 @@ struct NotifyApi {
     decltype(&::g_clear_error) clear_error;
 };
 
-// Never freed, so that a table handed out stays valid to the end of the process.
-struct Library {
-    std::mutex mutex;
-    std::vector<std::string> names = LibnotifyDisplay::DefaultLibraryNames();
-    bool tried = false;
-    const NotifyApi* api = nullptr;
-    std::string error;
-    // Every table handed out, kept for as long as the process runs.
-    std::vector<std::unique_ptr<NotifyApi>> tables;
-};
-
-Library& TheLibrary()
+// Opens libnotify and takes its functions; null with the reason when it cannot.
+const NotifyApi* Load(const std::vector<std::string>& names, std::string& error)
 {
-    static Library* library = new Library;
+    SharedLibrary library = SharedLibrary::Open(names);
+    if (!library.IsOpen()) {
+        error = "libnotify could not be loaded: " + library.Error();
+        return nullptr;
+    }
+    auto api = std::make_unique<NotifyApi>();
+    library.Bind(api->is_initted, "notify_is_initted");
+    library.Bind(api->init, "notify_init");
+    library.Bind(api->notification_new, "notify_notification_new");
+    library.Bind(api->set_app_name, "notify_notification_set_app_name");
+    library.Bind(api->set_category, "notify_notification_set_category");
+    library.Bind(api->set_urgency, "notify_notification_set_urgency");
+    library.Bind(api->show, "notify_notification_show");
+    library.Bind(api->utf8_validate, "g_utf8_validate");
+    library.Bind(api->utf8_make_valid, "g_utf8_make_valid");
+    library.Bind(api->free, "g_free");
+    library.Bind(api->main_context_iteration, "g_main_context_iteration");
+    library.Bind(api->object_unref, "g_object_unref");
+    library.Bind(api->clear_error, "g_clear_error");
+    if (!library.Error().empty()) {
+        error = "libnotify could not be used: " + library.Error();
+        return nullptr;
+    }
+    return api.release();
+}
+
+OnDemandLibrary<NotifyApi>::Loader LoaderOf(std::vector<std::string> names)
+{
+    return [names = std::move(names)](std::string& error) { return Load(names, error); };
+}
+
+// Never freed: see OnDemandLibrary. A notification that cannot be shown reports the reason.
+OnDemandLibrary<NotifyApi>& TheLibrary()
+{
+    static auto* library = new OnDemandLibrary<NotifyApi>(LoaderOf(LibnotifyDisplay::DefaultLibraryNames()));
     return *library;
 }
 
@@ -51,34 +74,7 @@ Library& TheLibrary()
 // cannot be opened.
 const NotifyApi* Api(std::string& error)
 {
-    Library& l = TheLibrary();
-    std::lock_guard lock(l.mutex);
-    if (!l.tried) {
-        l.tried = true;
-        SharedLibrary library = SharedLibrary::Open(l.names);
-        auto api = std::make_unique<NotifyApi>();
-        library.Bind(api->is_initted, "notify_is_initted");
-        library.Bind(api->init, "notify_init");
-        library.Bind(api->notification_new, "notify_notification_new");
-        library.Bind(api->set_app_name, "notify_notification_set_app_name");
-        library.Bind(api->set_category, "notify_notification_set_category");
-        library.Bind(api->set_urgency, "notify_notification_set_urgency");
-        library.Bind(api->show, "notify_notification_show");
-        library.Bind(api->utf8_validate, "g_utf8_validate");
-        library.Bind(api->utf8_make_valid, "g_utf8_make_valid");
-        library.Bind(api->free, "g_free");
-        library.Bind(api->main_context_iteration, "g_main_context_iteration");
-        library.Bind(api->object_unref, "g_object_unref");
-        library.Bind(api->clear_error, "g_clear_error");
-        if (!library.IsOpen())
-            l.error = "libnotify could not be loaded: " + library.Error();
-        else if (!library.Error().empty())
-            l.error = "libnotify could not be used: " + library.Error();
-        else
-            l.api = l.tables.emplace_back(std::move(api)).get();
-    }
-    error = l.error;
-    return l.api;
+    return TheLibrary().Get(&error);
 }
 
 // D-Bus carries only UTF-8; text from the game server might not be, and GLib refuses such text.
@@ -101,19 +97,12 @@ std::vector<std::string> LibnotifyDisplay::DefaultLibraryNames()
 
 void LibnotifyDisplay::SetLibraryNames(std::vector<std::string> names)
 {
-    Library& l = TheLibrary();
-    std::lock_guard lock(l.mutex);
-    l.names = std::move(names);
-    l.tried = false;
-    l.api = nullptr;
-    l.error.clear();
+    TheLibrary().Reset(LoaderOf(std::move(names)));
 }
 
 bool LibnotifyDisplay::LibraryOpened()
 {
-    Library& l = TheLibrary();
-    std::lock_guard lock(l.mutex);
-    return l.api != nullptr;
+    return TheLibrary().IfReady() != nullptr;
 }
 
 LibnotifyDisplay::LibnotifyDisplay(std::string applicationName)

@@ -4,9 +4,9 @@
 #include "engine/scene/Scene.h"
 #include "tests/engine/http/nginx/NginxServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoadedLibraries.h"
 
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <fstream>
 #include <string_view>
@@ -16,22 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsLoaded(std::string_view name)
-{
-    struct Search {
-        std::string_view name;
-        bool found = false;
-    } search { name };
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            s->found = s->found
-                || (info->dlpi_name && std::string_view(info->dlpi_name).find(s->name) != std::string_view::npos);
-            return 0;
-        },
-        &search);
-    return search.found;
-}
+using test::IsLoaded;
 
 // Notes, in each frame's update, whether libcurl is loaded by then.
 class LoadWatch : public Component {

@@ -4,32 +4,17 @@
 #include "engine/services/LocalNotification.h"
 #include "engine/services/NotificationChannel.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/LoadedLibraries.h"
 #include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <string_view>
 
 namespace norvash {
 namespace {
 
-bool IsLoaded(std::string_view name)
-{
-    struct Search {
-        std::string_view name;
-        bool found = false;
-    } search { name };
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            s->found = s->found
-                || (info->dlpi_name && std::string_view(info->dlpi_name).find(s->name) != std::string_view::npos);
-            return 0;
-        },
-        &search);
-    return search.found;
-}
+using test::IsLoaded;
 
 class LibnotifyLoadingTest : public test::EngineFixture {
 protected:

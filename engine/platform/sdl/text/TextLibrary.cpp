@@ -1,42 +1,20 @@
 #include "engine/platform/sdl/text/TextLibrary.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/SharedLibrary.h"
-
-#include <atomic>
-#include <mutex>
 
 namespace norvash {
 
 namespace {
 
-// Never freed: a table handed out stays valid however late in the process it is used.
-struct State {
-    std::mutex mutex;
-    std::vector<std::string> ttfNames = TextLibrary::DefaultTtfNames();
-    std::vector<std::string> fontconfigNames = TextLibrary::DefaultFontconfigNames();
-    std::atomic<const TextApi*> api { nullptr };
-    bool failed = false;
-    std::string error;
-    // The last reason logged, so that each text that fails for it does not log it again.
-    std::string logged;
-    std::vector<const TextApi*> tables;
-};
-
-State& TheState()
+const TextApi* Load(
+    const std::vector<std::string>& ttfNames, const std::vector<std::string>& fontconfigNames, std::string& error)
 {
-    static State* state = new State;
-    return *state;
-}
-
-const TextApi* Load(const State& s, std::string& error)
-{
-    SharedLibrary ttf = SharedLibrary::Open(s.ttfNames);
+    SharedLibrary ttf = SharedLibrary::Open(ttfNames);
     if (!ttf.IsOpen()) {
         error = "SDL2_ttf could not be loaded: " + ttf.Error();
         return nullptr;
     }
-    SharedLibrary fc = SharedLibrary::Open(s.fontconfigNames);
+    SharedLibrary fc = SharedLibrary::Open(fontconfigNames);
     if (!fc.IsOpen()) {
         error = "fontconfig could not be loaded: " + fc.Error();
         return nullptr;
@@ -75,6 +53,20 @@ const TextApi* Load(const State& s, std::string& error)
     return api;
 }
 
+OnDemandLibrary<TextApi>::Loader LoaderOf(std::vector<std::string> ttfNames, std::vector<std::string> fontconfigNames)
+{
+    return [ttf = std::move(ttfNames), fc = std::move(fontconfigNames)](
+               std::string& error) { return Load(ttf, fc, error); };
+}
+
+// Never freed: see OnDemandLibrary.
+OnDemandLibrary<TextApi>& TheLibrary()
+{
+    static auto* library = new OnDemandLibrary<TextApi>(
+        LoaderOf(TextLibrary::DefaultTtfNames(), TextLibrary::DefaultFontconfigNames()), "Text unavailable: ");
+    return *library;
+}
+
 } // namespace
 
 std::vector<std::string> TextLibrary::DefaultTtfNames()
@@ -89,40 +81,12 @@ std::vector<std::string> TextLibrary::DefaultFontconfigNames()
 
 const TextApi* TextLibrary::Get(std::string* error)
 {
-    State& s = TheState();
-    if (const TextApi* api = s.api.load(std::memory_order_acquire))
-        return api;
-    std::lock_guard lock(s.mutex);
-    if (const TextApi* api = s.api.load(std::memory_order_relaxed))
-        return api;
-    if (!s.failed) {
-        const TextApi* api = Load(s, s.error);
-        if (api) {
-            s.tables.push_back(api);
-            s.api.store(api, std::memory_order_release);
-            return api;
-        }
-        s.failed = true;
-        if (s.error != s.logged) {
-            s.logged = s.error;
-            Log::Error("Text unavailable: " + s.error);
-        }
-    }
-    if (error)
-        *error = s.error;
-    return nullptr;
+    return TheLibrary().Get(error);
 }
 
 void TextLibrary::SetNames(std::vector<std::string> ttfNames, std::vector<std::string> fontconfigNames)
 {
-    State& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.ttfNames = std::move(ttfNames);
-    s.fontconfigNames = std::move(fontconfigNames);
-    s.api.store(nullptr, std::memory_order_release);
-    s.failed = false;
-    s.error.clear();
-    s.logged.clear();
+    TheLibrary().Reset(LoaderOf(std::move(ttfNames), std::move(fontconfigNames)));
 }
 
 } // namespace norvash

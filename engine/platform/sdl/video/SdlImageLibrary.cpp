@@ -1,35 +1,14 @@
 #include "engine/platform/sdl/video/SdlImageLibrary.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/SharedLibrary.h"
 
 #include <SDL.h>
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
 namespace norvash {
 
 namespace {
-
-// Never freed: a table handed out stays valid however late in the process it is used.
-struct State {
-    std::mutex mutex;
-    std::vector<std::string> names = SdlImageLibrary::DefaultNames();
-    std::atomic<const SdlImageApi*> api { nullptr };
-    bool failed = false;
-    std::string error;
-    // The last reason logged, so that each decode that fails for it does not log it again.
-    std::string logged;
-    std::vector<const SdlImageApi*> tables;
-};
-
-State& TheState()
-{
-    static State* state = new State;
-    return *state;
-}
 
 const SdlImageApi* Load(const std::vector<std::string>& names, std::string& error)
 {
@@ -53,6 +32,19 @@ const SdlImageApi* Load(const std::vector<std::string>& names, std::string& erro
     return api;
 }
 
+OnDemandLibrary<SdlImageApi>::Loader LoaderOf(std::vector<std::string> names)
+{
+    return [names = std::move(names)](std::string& error) { return Load(names, error); };
+}
+
+// Never freed: see OnDemandLibrary.
+OnDemandLibrary<SdlImageApi>& TheLibrary()
+{
+    static auto* library
+        = new OnDemandLibrary<SdlImageApi>(LoaderOf(SdlImageLibrary::DefaultNames()), "Picture decoder unavailable: ");
+    return *library;
+}
+
 } // namespace
 
 std::vector<std::string> SdlImageLibrary::DefaultNames()
@@ -62,39 +54,12 @@ std::vector<std::string> SdlImageLibrary::DefaultNames()
 
 const SdlImageApi* SdlImageLibrary::Get(std::string* error)
 {
-    State& s = TheState();
-    if (const SdlImageApi* api = s.api.load(std::memory_order_acquire))
-        return api;
-    std::lock_guard lock(s.mutex);
-    if (const SdlImageApi* api = s.api.load(std::memory_order_relaxed))
-        return api;
-    if (!s.failed) {
-        const SdlImageApi* api = Load(s.names, s.error);
-        if (api) {
-            s.tables.push_back(api);
-            s.api.store(api, std::memory_order_release);
-            return api;
-        }
-        s.failed = true;
-        if (s.error != s.logged) {
-            s.logged = s.error;
-            Log::Error("Picture decoder unavailable: " + s.error);
-        }
-    }
-    if (error)
-        *error = s.error;
-    return nullptr;
+    return TheLibrary().Get(error);
 }
 
 void SdlImageLibrary::SetNames(std::vector<std::string> names)
 {
-    State& s = TheState();
-    std::lock_guard lock(s.mutex);
-    s.names = std::move(names);
-    s.api.store(nullptr, std::memory_order_release);
-    s.failed = false;
-    s.error.clear();
-    s.logged.clear();
+    TheLibrary().Reset(LoaderOf(std::move(names)));
 }
 
 std::optional<DecodedImage> DecodeWithSdlImage(std::span<const uint8_t> bytes, ImageHeader::Format format)
