@@ -52,28 +52,8 @@ SdlPlatform& Platform()
     return *platform;
 }
 
-double HeapBytes()
-{
-    struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd);
-}
-
-double ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(::sysconf(_SC_PAGESIZE));
-}
-
-SceneObject& Stretch(SceneObject& o, RectF fractions)
-{
-    Rect& r = o.GetRect();
-    r.anchorMin = { fractions.x, fractions.y };
-    r.anchorMax = { fractions.x + fractions.width, fractions.y + fractions.height };
-    r.sizeDelta = { 0, 0 };
-    return o;
-}
+using chat::HeapBytes;
+using chat::ResidentBytes;
 
 void Frame()
 {
@@ -86,41 +66,7 @@ void Frame()
 
 void BuildChat(int lines)
 {
-    Scene::Clear();
-    SceneObject& root = Scene::CreateObject("Canvas");
-    auto& canvas = root.AddComponent<Canvas>();
-    canvas.scaleFactor = chat::kScale;
-    canvas.SetScreenSize(Platform().ScreenSize());
-    SceneObject& view = Stretch(root.AddChild("Chat"), chat::kView);
-    view.AddComponent<UIImage>().color = chat::kViewColor;
-    view.AddComponent<RectMask>();
-    SceneObject& content = view.AddChild("Content");
-    Rect& c = content.GetRect();
-    c.anchorMin = { 0, 1 };
-    c.anchorMax = { 1, 1 };
-    c.pivot = { 0, 1 };
-    c.sizeDelta = { 0, 0 };
-    auto& column = content.AddComponent<VerticalLayoutGroup>();
-    column.childForceExpandHeight = false;
-    column.spacing = chat::kSpacing;
-    content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
-    auto& scroll = view.AddComponent<ScrollView>();
-    scroll.content = Handle<SceneObject>(&content);
-    scroll.viewport = Handle<SceneObject>(&view);
-    // Lines come a few at a time, and the list follows the newest, so that every line is on
-    // screen for a frame before it scrolls away, as in the lobby.
-    for (int i = 0; i < lines; ++i) {
-        auto& t = content.AddChild("Line").AddComponent<UIText>();
-        t.text = chat::Line(i);
-        t.font = chat::kFont;
-        t.fontSize = chat::kFontSize;
-        t.color = chat::kTextColor;
-        if (i % chat::kBatch == chat::kBatch - 1 || i == lines - 1) {
-            canvas.RebuildLayout();
-            scroll.SetNormalizedPosition({ 0, 0 });
-            Frame();
-        }
-    }
+    chat::Build(lines, Platform().ScreenSize(), Frame);
 }
 
 struct Memory {

@@ -72,19 +72,8 @@ SdlPlatform& Platform()
     return *platform;
 }
 
-double HeapBytes()
-{
-    struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd);
-}
-
-double ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(::sysconf(_SC_PAGESIZE));
-}
+using chat::HeapBytes;
+using chat::ResidentBytes;
 
 uint8_t Byte(float v)
 {
@@ -474,50 +463,10 @@ void BM_AtlasChatFrame(benchmark::State& state)
 }
 BENCHMARK(BM_AtlasChatFrame)->Arg(40)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-SceneObject& Stretch(SceneObject& o, RectF fractions)
-{
-    Rect& r = o.GetRect();
-    r.anchorMin = { fractions.x, fractions.y };
-    r.anchorMax = { fractions.x + fractions.width, fractions.y + fractions.height };
-    r.sizeDelta = { 0, 0 };
-    return o;
-}
-
 // bench_chat's scroll list of lines, laid out and never drawn.
 void BuildUndrawnChat(int lines)
 {
-    Scene::Clear();
-    SceneObject& root = Scene::CreateObject("Canvas");
-    auto& canvas = root.AddComponent<Canvas>();
-    canvas.scaleFactor = chat::kScale;
-    canvas.SetScreenSize(chat::kScreen);
-    SceneObject& view = Stretch(root.AddChild("Chat"), chat::kView);
-    view.AddComponent<UIImage>().color = chat::kViewColor;
-    view.AddComponent<RectMask>();
-    SceneObject& content = view.AddChild("Content");
-    Rect& c = content.GetRect();
-    c.anchorMin = { 0, 1 };
-    c.anchorMax = { 1, 1 };
-    c.pivot = { 0, 1 };
-    c.sizeDelta = { 0, 0 };
-    auto& column = content.AddComponent<VerticalLayoutGroup>();
-    column.childForceExpandHeight = false;
-    column.spacing = chat::kSpacing;
-    content.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
-    auto& scroll = view.AddComponent<ScrollView>();
-    scroll.content = Handle<SceneObject>(&content);
-    scroll.viewport = Handle<SceneObject>(&view);
-    for (int i = 0; i < lines; ++i) {
-        auto& t = content.AddChild("Line").AddComponent<UIText>();
-        t.text = chat::Line(i);
-        t.font = chat::kFont;
-        t.fontSize = chat::kFontSize;
-        t.color = chat::kTextColor;
-        if (i % chat::kBatch == chat::kBatch - 1 || i == lines - 1) {
-            canvas.RebuildLayout();
-            scroll.SetNormalizedPosition({ 0, 0 });
-        }
-    }
+    chat::Build(lines, chat::kScreen, [] {});
 }
 
 std::map<int, double> sceneHeap;
