@@ -290,16 +290,21 @@ void Main::HandleGui(InPacket& packet)
     std::string path = packet.readString();
     std::vector<std::string> names = SplitKeyPath(path);
     int index = -1;
-    Value value;
+    // Taken out while in use, so that a message handled from inside a setter decodes into a
+    // value of its own.
+    Value value = std::move(guiValue);
     if (packet.Available() > 0) {
         index = packet.GetReader().ReadInt16();
-        value = packet.readValue();
+        packet.readValue(value);
         if (Log::IsEnabled())
             Log::Info("GUI " + path + " " + value.ToString());
+    } else {
+        value = Value();
     }
     if (Canvas* c = canvas.Get())
         if (GUINode* root = c->Object().GetComponent<GUINode>())
             root->Set(names, 0, index, value);
+    guiValue = std::move(value);
 }
 
 void Main::ChangeGUI(const std::string& id, Value value, LogValue logValue)

@@ -73,6 +73,9 @@ public:
     std::set<KeyCode> pressedKeys;
     // GUI changes not yet sent, by key path, in the order first recorded since the last flush.
     ValueMap uiChange;
+    // The value GUI messages are decoded into, kept so that the map of each message reuses
+    // the block of the one before.
+    Value guiValue;
     std::vector<Handle<SceneObject>> uiRebuild;
     // Received voice clips not yet played, oldest first (Voice.cpp). Past kMicQueueClips clips or
     // kMicQueueSeconds of sound the oldest are dropped, so that a server sending faster than the

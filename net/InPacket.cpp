@@ -50,6 +50,20 @@ Value InPacket::readValue()
     return v;
 }
 
+void InPacket::ReadMap(ValueMap& into)
+{
+    if (nesting >= kMaxNesting)
+        throw ProtocolError("Maps nested deeper than " + std::to_string(kMaxNesting));
+    struct Level {
+        int& n;
+        explicit Level(int& n)
+            : n(++n)
+        { }
+        ~Level() { --n; }
+    } level(nesting);
+    into.Read(*this);
+}
+
 void InPacket::ReadValueFully(Value& into)
 {
     switch (stream.ReadByte()) {
@@ -79,21 +93,11 @@ void InPacket::ReadValueFully(Value& into)
         into = Value(std::move(a));
         return;
     }
-    case 128: {
-        if (nesting >= kMaxNesting)
-            throw ProtocolError("Maps nested deeper than " + std::to_string(kMaxNesting));
-        struct Level {
-            int& n;
-            explicit Level(int& n)
-                : n(++n)
-            { }
-            ~Level() { --n; }
-        } level(nesting);
+    case 128:
         std::construct_at(&into.m);
         into.kind = ValueKind::Map;
-        into.m.Read(*this);
+        ReadMap(into.m);
         return;
-    }
     default:
         return;
     }

@@ -49,12 +49,16 @@ public:
     // Maps nested more than kMaxNesting deep raise ProtocolError.
     Value readValue();
     // The same into an existing value, which is replaced; decoding writes the value where it
-    // will stay, so nothing is moved afterwards.
+    // will stay, so nothing is moved afterwards. A map read into a value that holds a map
+    // reuses that map's block: a handler that keeps one value to decode its messages into
+    // allocates nothing for the maps of a stream of them.
     void readValue(Value& into);
 
 private:
     void ReadStringFully(SmallString& into);
     void ReadValueFully(Value& into);
+    // The entries of a map whose tag has been read, one level of nesting deeper.
+    void ReadMap(ValueMap& into);
 
     uint8_t type = 0;
     int nesting = 0;
@@ -80,8 +84,14 @@ private:
 
 inline void InPacket::readValue(Value& into)
 {
-    into.Reset();
     const size_t available = stream.Available();
+    if (into.kind == ValueKind::Map && available >= 1 && stream.Here()[0] == 128) {
+        stream.Skip(1);
+        into.m.Clear();
+        ReadMap(into.m);
+        return;
+    }
+    into.Reset();
     if (available >= 5) {
         const uint8_t* at = stream.Here();
         if (at[0] <= 1) {

@@ -91,12 +91,12 @@ public:
         Release();
         return CopyShort(raw, src, n);
     }
-    // A number from 0 to 63 that equal strings share: a cheap first test of whether a string
+    // A number from 0 to 255 that equal strings share: a cheap first test of whether a string
     // may equal one of a set (the decoder's test for a repeated key).
     unsigned Bucket() const
     {
         if (IsHeap())
-            return 63;
+            return 255;
         uint64_t word;
         std::memcpy(&word, raw, sizeof word);
         return BucketOf(word, Tag());
@@ -104,7 +104,7 @@ public:
     // The bucket of an inline string from its first eight bytes and its last.
     static unsigned BucketOf(uint64_t firstWord, uint8_t tag)
     {
-        return unsigned(((firstWord ^ tag) * 0x9E3779B97F4A7C15ull) >> 58);
+        return unsigned(((firstWord ^ tag) * 0x9E3779B97F4A7C15ull) >> 56);
     }
 
     friend bool operator==(const SmallString& a, const SmallString& b)

@@ -228,7 +228,7 @@ ValueMap::Rep* ValueMap::Allocate(size_t capacity)
         block = cache.blocks[c][--cache.count[c]];
     else
         block = ::operator new(sizeof(Rep) + capacity * sizeof(Entry));
-    return new (block) Rep { 0, static_cast<uint32_t>(capacity), nullptr, 0 };
+    return new (block) Rep { 0, static_cast<uint32_t>(capacity), nullptr, 0, true };
 }
 
 void ValueMap::Release(Rep* r)
@@ -243,13 +243,28 @@ void ValueMap::Release(Rep* r)
     ::operator delete(r);
 }
 
+bool ValueMap::IsPlain(const Entry& e)
+{
+    const ValueKind k = e.value.Kind();
+    return e.key.IsInline() && (k < ValueKind::String || (k == ValueKind::String && e.value.s.IsInline()));
+}
+
+void ValueMap::DestroyEntries(Rep* r)
+{
+    if (!r->plain) {
+        Entry* e = r->Entries();
+        for (uint32_t i = 0; i < r->count; ++i)
+            std::destroy_at(e + i);
+    }
+    r->count = 0;
+    r->plain = true;
+}
+
 void ValueMap::Free(Rep* r)
 {
     if (!r)
         return;
-    Entry* e = r->Entries();
-    for (uint32_t i = 0; i < r->count; ++i)
-        std::destroy_at(e + i);
+    DestroyEntries(r);
     delete[] r->index;
     Release(r);
 }
@@ -270,6 +285,7 @@ void ValueMap::Reserve(size_t capacity)
         grown->count = rep->count;
         grown->index = rep->index;
         grown->indexSlots = rep->indexSlots;
+        grown->plain = rep->plain;
         Release(rep);
     }
     rep = grown;
@@ -287,6 +303,7 @@ ValueMap::ValueMap(const ValueMap& other)
     if (other.Empty())
         return;
     rep = Allocate(other.rep->count);
+    rep->plain = other.rep->plain;
     try {
         for (const Entry& e : other) {
             std::construct_at(rep->Entries() + rep->count, e);
@@ -408,7 +425,9 @@ void ValueMap::Put(std::string_view key, Value value)
 {
     size_t at = FindPosition(key);
     if (at < Count()) {
-        rep->Entries()[at].value = std::move(value);
+        Entry& e = rep->Entries()[at];
+        e.value = std::move(value);
+        rep->plain = rep->plain && IsPlain(e);
         return;
     }
     Store(key, std::move(value));
@@ -418,8 +437,9 @@ void ValueMap::Store(std::string_view key, Value&& value)
 {
     SmallString k(key);
     Reserve(Count() + 1);
-    new (rep->Entries() + rep->count) Entry { std::move(k), std::move(value) };
+    Entry* e = new (rep->Entries() + rep->count) Entry { std::move(k), std::move(value) };
     ++rep->count;
+    rep->plain = rep->plain && IsPlain(*e);
     AfterAppend();
 }
 
@@ -442,10 +462,7 @@ void ValueMap::Clear()
     if (!rep)
         return;
     // The block stays for the entries to come.
-    Entry* e = rep->Entries();
-    for (uint32_t i = 0; i < rep->count; ++i)
-        std::destroy_at(e + i);
-    rep->count = 0;
+    DestroyEntries(rep);
     RebuildIndex();
 }
 
@@ -473,34 +490,50 @@ void ValueMap::Read(InPacket& packet)
     if (count <= 0)
         return;
     // Every entry takes at least two bytes (an empty key and an unknown tag), which bounds
-    // what a stated count can make this reserve.
-    Reserve(Count() + std::min<size_t>(size_t(count), packet.Available() / 2));
-    // One bit per key bucket of the keys stored so far: a key whose bit is clear is new, and
-    // only one whose bit is set is looked for among the others.
-    uint64_t buckets = 0;
+    // what a stated count can make this reserve; there is room for one entry at least.
+    Reserve(Count() + std::max<size_t>(1, std::min<size_t>(size_t(count), packet.Available() / 2)));
+    // A set of the key buckets stored so far: a key whose bucket is new is a new key, and only
+    // one whose bucket is taken is looked for among the others (for a map of 8 keys, one time
+    // in nine).
+    uint64_t buckets[4] = {};
+    auto seen = [&buckets](unsigned bucket) {
+        uint64_t& word = buckets[bucket >> 6];
+        const uint64_t bit = uint64_t(1) << (bucket & 63);
+        const bool taken = (word & bit) != 0;
+        word |= bit;
+        return taken;
+    };
     for (const Entry& e : *this)
-        buckets |= uint64_t(1) << e.key.Bucket();
-    // The read position and the entry count are kept in locals while entries take the common
-    // road (stores into the entries could otherwise alias them), and written back before
-    // anything else looks at them.
+        seen(e.key.Bucket());
+    // The read position, the entry count and the plain flag are kept in locals while entries
+    // take the common road (stores into the entries could otherwise alias them), and written
+    // back before anything else looks at them.
     const uint8_t* const frame = reader.Bytes().data();
     const size_t length = reader.Length();
     size_t position = reader.Position();
-    auto syncReader = [&] { reader.Skip(position - reader.Position()); };
+    Rep* r = rep;
+    size_t n = r->count;
+    bool plain = r->plain;
+    auto writeBack = [&] {
+        r->count = uint32_t(n);
+        r->plain = plain;
+        reader.Skip(position - reader.Position());
+    };
     for (int i = 0; i < count; ++i) {
         // Read straight into a new last entry: a key received once (the usual case) is then
         // already in place, and only a repeated key moves its value to the earlier entry.
-        if (!rep || rep->count == rep->capacity)
-            Reserve(Count() + 1);
-        Rep* const r = rep;
-        const size_t last = r->count;
-        Entry* const e = r->Entries() + last;
+        if (n == r->capacity) {
+            writeBack();
+            Reserve(n + 1);
+            r = rep;
+        }
+        Entry* const e = r->Entries() + n;
         // The common entry, read here: a key of up to 31 ASCII bytes and an integer, a float
         // or a string of up to 31 ASCII bytes, all inside the payload. Anything else is read in
         // full by the packet, from the entry's start.
         const uint8_t* const at = frame + position;
         const size_t available = length - position;
-        bool done = false;
+        bool quick = false;
         unsigned bucket = 0;
         if (available >= 2) {
             const size_t keyLength = at[0];
@@ -521,63 +554,57 @@ void ValueMap::Read(InPacket& packet)
                         e->value.kind = ValueKind::Float;
                     }
                     position += 1 + keyLength + 5;
-                    done = true;
+                    quick = true;
                 } else if (ascii && v[0] == 2 && rest >= 2 && v[1] <= SmallString::kInlineCapacity
                     && size_t(v[1]) + 2 <= rest) {
                     ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
                     e->value.kind = ValueKind::String;
                     if (CopyShort(e->value.s.raw, reinterpret_cast<const char*>(v + 2), v[1])) {
                         position += 1 + keyLength + 2 + v[1];
-                        done = true;
+                        quick = true;
                     }
                 }
-                if (!done)
-                    std::destroy_at(e);
+                // What the common road wrote owns nothing, so the full reading may start over it.
             }
         }
-        r->count = uint32_t(last + 1);
-        if (!done) {
+        if (!quick) {
+            writeBack();
             std::construct_at(e);
-            syncReader();
+            ++r->count;
             try {
                 packet.readString(e->key);
                 packet.readValue(e->value);
             } catch (...) {
                 // An entry cut short by the end of the data is not stored.
                 std::destroy_at(e);
-                --rep->count;
+                --r->count;
                 throw;
             }
             position = reader.Position();
             bucket = e->key.Bucket();
+            plain = plain && IsPlain(*e);
         }
-        const uint64_t bit = uint64_t(1) << bucket;
-        if (!(buckets & bit)) {
-            buckets |= bit;
-            if (last >= kScanLimit)
+        if (!seen(bucket)) {
+            ++n;
+            if (n > kScanLimit) {
+                r->count = uint32_t(n);
                 AfterAppend();
+            }
             continue;
         }
-        Entry* entries = r->Entries();
-        size_t found = last;
-        if (!r->index) {
-            for (size_t j = 0; j < last; ++j)
-                if (entries[j].key == e->key) {
-                    found = j;
-                    break;
-                }
-        } else {
-            found = FindPosition(e->key);
-        }
-        if (found < last) {
-            entries[found].value = std::move(e->value);
+        // Perhaps a repeated key: looked for among the entries before this one.
+        r->count = uint32_t(n);
+        const size_t found = FindPosition(e->key);
+        if (found < n) {
+            r->Entries()[found].value = std::move(e->value);
             std::destroy_at(e);
-            --r->count;
         } else {
+            ++n;
+            r->count = uint32_t(n);
             AfterAppend();
         }
     }
-    syncReader();
+    writeBack();
 }
 
 void ValueMap::Write(OutPacket& packet) const

@@ -52,7 +52,15 @@ public:
 
     // The value stored under key exactly (no key path), or null when there is none.
     const Value* Find(std::string_view key) const;
-    Value* Find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
+    // The value may be changed through the pointer, so the map stops counting on its entries
+    // owning nothing.
+    Value* Find(std::string_view key)
+    {
+        Value* v = const_cast<Value*>(std::as_const(*this).Find(key));
+        if (v)
+            rep->plain = false;
+        return v;
+    }
     bool Contains(std::string_view key) const { return Find(key) != nullptr; }
     // The value stored under key, or an absent value when there is none.
     const Value& Get(std::string_view key) const;
@@ -97,6 +105,9 @@ private:
         // map is small enough to scan.
         uint32_t* index;
         size_t indexSlots;
+        // No entry owns memory (inline keys; absent values, numbers and inline strings), so
+        // the entries go without being destroyed one by one: the usual decoded map.
+        bool plain;
         Entry* Entries() { return reinterpret_cast<Entry*>(this + 1); }
         const Entry* Entries() const { return reinterpret_cast<const Entry*>(this + 1); }
     };
@@ -114,6 +125,9 @@ private:
     void IndexInsert(size_t position);
     void RebuildIndex();
     void AfterAppend();
+    static bool IsPlain(const Entry& e);
+    // Destroys the entries, leaving the block empty.
+    static void DestroyEntries(Rep* rep);
 
     Rep* rep = nullptr;
 };

@@ -37,7 +37,30 @@ std::vector<uint8_t> GuiMessage()
     return p.GetBuffer();
 }
 
+// As the controller decodes a GUI message: into the key path and the value it keeps for
+// decoding, whose map's block the next message reuses.
 void BM_DecodeGuiMessage(benchmark::State& state)
+{
+    const auto bytes = GuiMessage();
+    SmallString key;
+    Value v;
+    for (auto _ : state) {
+        InPacket p(bytes);
+        p.readString(key);
+        int16_t index = p.GetReader().ReadInt16();
+        p.readValue(v);
+        benchmark::DoNotOptimize(key);
+        benchmark::DoNotOptimize(index);
+        benchmark::DoNotOptimize(v);
+    }
+    state.counters["ns_per_item"] = benchmark::Counter(
+        double(kItems) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DecodeGuiMessage);
+
+// The same message decoded into a new value each time: the map's block comes from the
+// thread's few kept blocks and goes back to them.
+void BM_DecodeGuiMessageFresh(benchmark::State& state)
 {
     const auto bytes = GuiMessage();
     for (auto _ : state) {
@@ -53,7 +76,7 @@ void BM_DecodeGuiMessage(benchmark::State& state)
     state.counters["ns_per_item"] = benchmark::Counter(
         double(kItems) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DecodeGuiMessage);
+BENCHMARK(BM_DecodeGuiMessageFresh);
 
 // Baseline: the same bytes walked by their lengths and tags, building nothing.
 size_t SkipString(const uint8_t* b, size_t at)

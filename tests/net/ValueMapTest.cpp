@@ -215,6 +215,9 @@ TEST(ValueMapTest, ReadMatchesEntryByEntryReadingForEveryMixAndCut)
         return s;
     };
     const size_t lengths[] = { 0, 1, 3, 4, 7, 8, 15, 16, 24, 30, 31, 32, 40, 200 };
+    // Every map is also read as a tagged value into this one value, which reuses the block of
+    // the map it held, whatever that map held or where its reading stopped.
+    Value kept;
     for (int round = 0; round < 300; ++round) {
         OutPacket out(PacketType::gui);
         const int count = int(random() % 12);
@@ -275,7 +278,53 @@ TEST(ValueMapTest, ReadMatchesEntryByEntryReadingForEveryMixAndCut)
             }
             for (const auto& e : expected)
                 ASSERT_EQ(read.Get(e.key), e.value) << e.key;
+
+            std::vector<uint8_t> tagged = frame;
+            tagged.insert(tagged.begin() + 4, uint8_t(128));
+            InPacket taggedIn(tagged);
+            bool taggedThrew = false;
+            try {
+                taggedIn.readValue(kept);
+            } catch (const EndOfDataError&) {
+                taggedThrew = true;
+            }
+            ASSERT_EQ(taggedThrew, expectThrow);
+            ASSERT_EQ(kept.As<ValueMap>(), expected);
         }
+    }
+}
+
+// A decoded map of short keys and numbers owns no memory and is dropped without visiting its
+// entries; entries that come to own memory afterwards, through Put, Set or a value changed in
+// place, are still freed (the sanitizer build reports a leak otherwise).
+TEST(ValueMapTest, EntriesThatComeToOwnMemoryAreFreed)
+{
+    const std::string longText(100, 'x');
+    for (int way = 0; way < 4; ++way) {
+        OutPacket out(PacketType::gui);
+        out.writeValue(ValueMap { { "a", 1 }, { "b", 2.5f }, { "c", "short" } });
+        InPacket in(out.GetBuffer());
+        Value decoded = in.readValue();
+        ValueMap& m = decoded.As<ValueMap>();
+        switch (way) {
+        case 0:
+            *m.Find("a") = Value(longText);
+            break;
+        case 1:
+            m.Put("b", Value(longText));
+            break;
+        case 2:
+            m.Set("d.e", 3);
+            break;
+        default:
+            m.Put(longText, 4);
+            break;
+        }
+        ValueMap copy = m;
+        EXPECT_EQ(copy, m);
+        m.Clear();
+        m.Put("again", Value(longText));
+        EXPECT_EQ(m.Get("again"), Value(longText));
     }
 }
 
