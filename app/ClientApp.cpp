@@ -4,6 +4,7 @@
 #include "app/ScriptRunner.h"
 #include "app/ServerScript.h"
 #include "assets/Loader.h"
+#include "assets/LoadingScreen.h"
 #include "core/FrameTap.h"
 #include "core/Inspector.h"
 #include "core/InspectorPlatform.h"
@@ -221,6 +222,8 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
         return Fail(
             "the resources folder " + resources->string() + " lacks the built-in resources (" + *missing + " missing)");
     Resources::SetRoot(*resources);
+    // The first frame shows the loading screen: its picture decodes while the window opens.
+    LoadingScreen::Prefetch("Loading");
 
     if (options.dataDir) {
         std::error_code ec;
