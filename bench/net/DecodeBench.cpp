@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -124,6 +126,65 @@ void BM_WalkGuiMessage(benchmark::State& state)
         double(kItems) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkGuiMessage);
+
+// The least a decoder that builds owned values does with the same bytes: the key path and
+// every key and short string copied into a slot of its own (the 32-byte inline form a decoded
+// key or text takes), numbers stored beside them, repeated keys noted; no bounds, tag or UTF-8
+// checks, no map to fill, nothing allocated or freed. What it costs beside the walk is the
+// floor of decoding into values that own their bytes.
+void BM_CopyGuiMessageFloor(benchmark::State& state)
+{
+    struct Slot {
+        char key[32];
+        char value[32];
+        uint8_t kind;
+    };
+    static Slot slots[16];
+    const auto bytes = GuiMessage();
+    for (auto _ : state) {
+        const uint8_t* b = bytes.data();
+        benchmark::DoNotOptimize(b);
+        size_t at = 4;
+        char path[32];
+        size_t n = b[at];
+        CopyShort(path, reinterpret_cast<const char*>(b + at + 1), n);
+        at += 1 + n;
+        int16_t index = int16_t(b[at] | (b[at + 1] << 8));
+        at += 3; // the index and the map's tag
+        const int count = int16_t(b[at] | (b[at + 1] << 8));
+        at += 2;
+        uint64_t buckets = 0;
+        unsigned repeated = 0;
+        for (int i = 0; i < count; ++i) {
+            Slot& e = slots[i];
+            const size_t keyLength = b[at];
+            unsigned bucket = 0;
+            CopyShort(e.key, reinterpret_cast<const char*>(b + at + 1), keyLength, &bucket);
+            repeated |= unsigned(buckets >> (bucket & 63)) & 1;
+            buckets |= uint64_t(1) << (bucket & 63);
+            at += 1 + keyLength;
+            const uint8_t tag = b[at];
+            if (tag <= 1) {
+                std::memcpy(e.value, b + at + 1, 4);
+                e.kind = uint8_t(tag + 1);
+                at += 5;
+            } else {
+                const size_t length = b[at + 1];
+                CopyShort(e.value, reinterpret_cast<const char*>(b + at + 2), length);
+                e.kind = 3;
+                at += 2 + length;
+            }
+        }
+        benchmark::DoNotOptimize(path);
+        benchmark::DoNotOptimize(index);
+        benchmark::DoNotOptimize(repeated);
+        benchmark::DoNotOptimize(slots);
+        benchmark::DoNotOptimize(at);
+    }
+    state.counters["ns_per_item"] = benchmark::Counter(
+        double(kItems) * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CopyGuiMessageFloor);
 
 // The keys of the map of n entries below.
 std::vector<std::string> KeysOf(int n)
