@@ -24,12 +24,6 @@ public:
     void Show(std::string_view name);
     void Hide() { hide = 2; }
 
-    // Starts decoding the built-in sheet name on a thread of its own: the next Show of that
-    // name takes the sheet's picture from it, waiting for it if need be, so that the client
-    // decodes the picture of its first frame while it opens its window. Any other Show, and
-    // every later one, decodes as without it.
-    static void Prefetch(std::string_view name);
-
     // Keeps the screen above its siblings and counts down.
     void LateUpdate() override;
 };

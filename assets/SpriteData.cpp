@@ -74,33 +74,14 @@ SpriteData::SpriteData(std::span<const uint8_t> data)
 { }
 
 SpriteData::SpriteData(std::span<const uint8_t> data, Settings settings)
-    : SpriteData(data, settings, nullptr)
-{ }
-
-namespace {
-
-// The picture's bytes: a 24-bit length, then the picture.
-std::span<const uint8_t> PictureOf(SheetReader& in)
 {
+    SheetReader in(data);
     uint32_t low = in.U16();
     uint32_t high = in.U8();
-    return in.Take(low + (high << 16));
-}
+    uint32_t length = low + (high << 16);
+    auto image = in.Take(length);
 
-} // namespace
-
-std::shared_ptr<Texture> SpriteData::DecodePicture(std::span<const uint8_t> data)
-{
-    SheetReader in(data);
-    return Texture::Decode(PictureOf(in));
-}
-
-SpriteData::SpriteData(std::span<const uint8_t> data, Settings settings, std::shared_ptr<Texture> picture)
-{
-    SheetReader in(data);
-    auto image = PictureOf(in);
-
-    texture = picture ? std::move(picture) : Texture::Decode(image);
+    texture = Texture::Decode(image);
     if (texture)
         texture->SetFilter(settings.antialiasing ? FilterMode::Bilinear : FilterMode::Point);
     else if (Log::IsEnabled())

@@ -43,12 +43,6 @@ public:
     // Decodes a whole sheet held in memory; throws SpriteDataError when it ends early.
     explicit SpriteData(std::span<const uint8_t> data);
     SpriteData(std::span<const uint8_t> data, Settings settings);
-    // The same with the sheet's picture already decoded by DecodePicture (null: decoded here).
-    SpriteData(std::span<const uint8_t> data, Settings settings, std::shared_ptr<Texture> picture);
-    // Decodes only the picture of a sheet held in memory, on any thread: what takes the time in
-    // decoding a sheet, done ahead of the sheet itself. Null when the picture does not decode;
-    // throws SpriteDataError when the sheet ends before its picture does.
-    static std::shared_ptr<Texture> DecodePicture(std::span<const uint8_t> data);
     // The loose-folder form: 0.png, 1.png, ... and data.txt in the folder above the
     // application's own (LooseFolder()).
     SpriteData();

@@ -1,7 +1,8 @@
-// Ogg Vorbis decoding of a byte span through libvorbisfile's callback interface.
+// Ogg Vorbis decoding of a byte span through libvorbisfile's callback interface, the library
+// opened at the first Ogg clip (AudioCodecs).
 #include "engine/audio/AudioClip.h"
-
-#include <vorbis/vorbisfile.h>
+#include "engine/audio/AudioCodecs.h"
+#include "engine/audio/VorbisFileApi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,20 +49,24 @@ std::string OpenError(int code)
 
 AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::string name)
 {
+    std::string unavailable;
+    const VorbisFileApi* ov = AudioCodecs::VorbisFile(&unavailable);
+    if (!ov)
+        return { nullptr, "Ogg Vorbis decoder unavailable: " + unavailable };
     MemoryReader reader { bytes };
     // Opened as a stream, without seeking: a seekable open looks for the last page first and
     // refuses a download that was cut short, where a stream plays what arrived.
     ov_callbacks callbacks { ReadCallback, nullptr, nullptr, nullptr };
     OggVorbis_File file;
-    int opened = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
+    int opened = ov->open_callbacks(&reader, &file, nullptr, 0, callbacks);
     if (opened != 0)
         return { nullptr, OpenError(opened) };
 
-    const vorbis_info* info = ov_info(&file, -1);
+    const vorbis_info* info = ov->info(&file, -1);
     int channels = info ? info->channels : 0;
     long rate = info ? info->rate : 0;
     if (channels < 1 || channels > 255 || rate < 1) {
-        ov_clear(&file);
+        ov->clear(&file);
         return { nullptr, "unsupported channel count or rate" };
     }
 
@@ -70,7 +75,7 @@ AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::stri
     bool broken = false;
     for (;;) {
         float** pcm = nullptr;
-        long got = ov_read_float(&file, &pcm, 4096, &section);
+        long got = ov->read_float(&file, &pcm, 4096, &section);
         if (got == 0)
             break;
         if (got == OV_HOLE)
@@ -80,7 +85,7 @@ AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::stri
             break;
         }
         // A chained stream may change its channel count; only the first layout is kept.
-        const vorbis_info* now = ov_info(&file, section);
+        const vorbis_info* now = ov->info(&file, section);
         if (!now || now->channels != channels) {
             broken = true;
             break;
@@ -89,7 +94,7 @@ AudioClip::Result AudioClip::DecodeOgg(std::span<const uint8_t> bytes, std::stri
             for (int c = 0; c < channels; ++c)
                 samples.push_back(pcm[c][i]);
     }
-    ov_clear(&file);
+    ov->clear(&file);
     if (broken && samples.empty())
         return { nullptr, "broken Ogg Vorbis audio data" };
     return { std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate)), {} };

@@ -2,9 +2,7 @@
 #include "assets/AssetComponents.h"
 #include "assets/LifeBar.h"
 #include "assets/Loader.h"
-#include "assets/SpriteData.h"
 #include "assets/SpritePlayerImage.h"
-#include "engine/render/Texture.h"
 #include "engine/scene/Resources.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/TemplateReader.h"
@@ -94,53 +92,16 @@ TEST_F(LoadingScreenTest, AMissingOrBrokenSheetLeavesTheScreenAsItWas)
     auto folder = test::NginxServer::MakeTempFolder("resources");
     std::ofstream(folder / "Broken.spr") << "xx";
     Resources::SetRoot(folder);
-    for (bool prefetched : { false, true })
-        for (const char* name : { "Nothing", "Broken", "../Loading" }) {
-            logLines.clear();
-            if (prefetched)
-                LoadingScreen::Prefetch(name);
-            screen->hide = 3;
-            screen->Show(name);
-            EXPECT_FALSE(Shown()) << name;
-            EXPECT_EQ(screen->hide, 3) << name;
-            EXPECT_FALSE(screen->fg->data) << name;
-            if (std::string_view(name) == "Broken") {
-                EXPECT_TRUE(LoggedPrefix("error: Loading screen: the built-in sheet Broken does not decode"));
-            } else {
-                EXPECT_TRUE(LoggedPrefix("error: Loading screen: no built-in sheet " + std::string(name)));
-            }
-        }
-    std::filesystem::remove_all(folder);
-}
-
-// The client decodes the loading sheet's picture while its window opens: the Show of that
-// sheet then shows what it shows without it, and a Show of another sheet is not given it.
-TEST_F(LoadingScreenTest, APrefetchedSheetShowsAsTheSheetItself)
-{
-    screen->Show("Loading");
-    const std::shared_ptr<SpriteData> plain = screen->fg->data;
-    ASSERT_TRUE(plain && plain->GetTexture());
-
-    LoadingScreen::Prefetch("Loading");
-    screen->Show("Disconnect");
-    ASSERT_TRUE(screen->fg->data);
-    EXPECT_EQ(screen->fg->data->GetAnimations().front(), "Disconnect");
-
-    screen->Show("Loading");
-    const std::shared_ptr<SpriteData> fetched = screen->fg->data;
-    ASSERT_TRUE(fetched && fetched->GetTexture());
-    EXPECT_NE(fetched, plain);
-    EXPECT_EQ(fetched->GetAnimations(), plain->GetAnimations());
-    EXPECT_EQ(fetched->GetTexture()->Width(), plain->GetTexture()->Width());
-    EXPECT_EQ(fetched->GetTexture()->Height(), plain->GetTexture()->Height());
-    EXPECT_EQ(fetched->GetTexture()->Pixels(), plain->GetTexture()->Pixels());
-    EXPECT_EQ(fetched->GetTexture()->Filter(), plain->GetTexture()->Filter());
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(fetched->GetSprite(i).rect, plain->GetSprite(i).rect) << i;
-        EXPECT_EQ(fetched->GetSprite(i).pivot, plain->GetSprite(i).pivot) << i;
+    for (const char* name : { "Nothing", "Broken", "../Loading" }) {
+        screen->hide = 3;
+        screen->Show(name);
+        EXPECT_FALSE(Shown()) << name;
+        EXPECT_EQ(screen->hide, 3) << name;
+        EXPECT_FALSE(screen->fg->data) << name;
     }
-    EXPECT_TRUE(Shown());
-    EXPECT_EQ(screen->hide, 10);
+    EXPECT_TRUE(LoggedPrefix("error: Loading screen: no built-in sheet Nothing"));
+    EXPECT_TRUE(LoggedPrefix("error: Loading screen: the built-in sheet Broken does not decode"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(LoadingScreenTest, TemplatesBuildTheScreenAndCopiesKeepTheirOwnPlayer)
