@@ -4,7 +4,6 @@
 #include "app/ScriptRunner.h"
 #include "app/ServerScript.h"
 #include "assets/Loader.h"
-#include "assets/LoadingScreen.h"
 #include "core/FrameTap.h"
 #include "core/Inspector.h"
 #include "core/InspectorPlatform.h"
@@ -222,8 +221,6 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
         return Fail(
             "the resources folder " + resources->string() + " lacks the built-in resources (" + *missing + " missing)");
     Resources::SetRoot(*resources);
-    // The first frame shows the loading screen: its picture decodes while the window opens.
-    LoadingScreen::Prefetch("Loading");
 
     if (options.dataDir) {
         std::error_code ec;

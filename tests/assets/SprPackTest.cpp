@@ -2,6 +2,8 @@
 #include "assets/SpriteData.h"
 #include "tests/engine/http/nginx/NginxServer.h"
 #include "tools/sprpack/PngImage.h"
+#include "tools/sprpack/SheetBuilder.h"
+#include "engine/render/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,37 @@ TEST_F(SprPackTest, RefusesAnImageOver16MiB)
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("16 MiB"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(dir / "big.spr"));
+}
+
+// A sheet keeps the smaller of its picture's two encodings: without row filters (flat colours,
+// as drawn art has, which also decode with nothing to undo) or with libpng's own (gradients,
+// photographs). Either way the picture is the same.
+TEST(SheetBuilderTest, KeepsTheSmallerEncodingOfThePicture)
+{
+    sprpack::PngImage flat(64, 48), gradient(64, 48);
+    std::mt19937 random(7);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t shade = (x / 16 + y / 12) % 2 ? 40 : 200;
+            std::memcpy(flat.At(x, y), std::array<uint8_t, 4> { shade, 90, 30, 255 }.data(), 4);
+            const uint8_t a = uint8_t(x * 4 + y), b = uint8_t(y * 5 + x / 2), c = uint8_t(x * y + random() % 3);
+            std::memcpy(gradient.At(x, y), std::array<uint8_t, 4> { a, b, c, 255 }.data(), 4);
+        }
+    for (const auto* image : { &flat, &gradient }) {
+        sprpack::SheetPlan plan;
+        plan.frames.push_back({ "frame", *image, 32, 24 });
+        const std::vector<uint8_t> sheet = sprpack::BuildSheet(plan);
+        const size_t length = sheet[0] | (sheet[1] << 8) | (sheet[2] << 16);
+        const size_t smaller = std::min(image->Encode().size(), image->Encode(sprpack::PngImage::Filters::None).size());
+        EXPECT_EQ(length, smaller);
+        SpriteData decoded(sheet);
+        ASSERT_TRUE(decoded.GetTexture());
+        const Color corner = decoded.GetTexture()->GetPixel(5, 47);
+        EXPECT_NEAR(corner.r * 255, image->At(5, 0)[0], 0.5);
+        EXPECT_NEAR(corner.g * 255, image->At(5, 0)[1], 0.5);
+    }
+    EXPECT_LT(flat.Encode(sprpack::PngImage::Filters::None).size(), flat.Encode().size());
+    EXPECT_LT(gradient.Encode().size(), gradient.Encode(sprpack::PngImage::Filters::None).size());
 }
 
 TEST_F(SprPackTest, InfoRefusesATruncatedSheet)

@@ -77,7 +77,7 @@ PngImage PngImage::Read(const std::filesystem::path& file)
     return image;
 }
 
-std::vector<uint8_t> PngImage::Encode() const
+std::vector<uint8_t> PngImage::Encode(Filters filters) const
 {
     std::string error;
     std::vector<uint8_t> out;
@@ -95,6 +95,10 @@ std::vector<uint8_t> PngImage::Encode() const
     png_set_write_fn(png, &out, WriteToVector, FlushNothing);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
         PNG_FILTER_TYPE_DEFAULT);
+    if (filters == Filters::None) {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 9);
+    }
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
         rows[y] = const_cast<png_bytep>(At(0, y));

@@ -25,8 +25,11 @@ struct PngImage {
 
     // Throws std::runtime_error naming the file when it cannot be read or is not a PNG.
     static PngImage Read(const std::filesystem::path& file);
+    // How rows are filtered before compression: libpng's choice per row, or none at all (at the
+    // strongest compression), which suits flat colours and decodes with nothing to undo.
+    enum class Filters { Adaptive, None };
     // The encoded PNG file.
-    std::vector<uint8_t> Encode() const;
+    std::vector<uint8_t> Encode(Filters filters = Filters::Adaptive) const;
     // Writes the encoded file; throws std::runtime_error when it cannot.
     void Write(const std::filesystem::path& file) const;
 };

@@ -150,7 +150,12 @@ std::vector<uint8_t> BuildSheet(const SheetPlan& plan)
         for (int y = 0; y < img.height; ++y)
             std::memcpy(atlas.At(placed[i].x, placed[i].y + y), img.At(0, y), static_cast<size_t>(img.width) * 4);
     }
-    std::vector<uint8_t> png = atlas.Encode();
+    // A sheet is decoded by every client that shows it: drawn art of flat colours packs smaller
+    // without row filters and decodes faster (nothing to undo row by row), photographs pack
+    // smaller with them; the smaller of the two is kept.
+    std::vector<uint8_t> png = atlas.Encode(PngImage::Filters::None);
+    if (std::vector<uint8_t> filtered = atlas.Encode(); filtered.size() < png.size())
+        png = std::move(filtered);
     if (png.size() > kMaxImageBytes)
         throw std::runtime_error("the packed image is " + std::to_string(png.size())
             + " bytes; a sheet's image is at most " + std::to_string(kMaxImageBytes) + " bytes (16 MiB)");

@@ -15,12 +15,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include <sys/mman.h>
 
 namespace norvash {
 
@@ -85,12 +88,54 @@ bool AltHeld()
 
 } // namespace
 
+namespace {
+
+// The pixels of the headless client's off-screen frame: anonymous memory the kernel hands out
+// already zeroed (SDL's own surfaces clear their pixels first, 8 MB at 1080 x 1920, before
+// the first frame), in 2 MB pages where the kernel grants them, so that the first frame
+// touches four pages rather than two thousand.
+class FrameMemory {
+public:
+    explicit FrameMemory(size_t bytes)
+    {
+        constexpr size_t kHugePage = size_t(2) << 20;
+        size_ = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+        void* block = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) {
+            size_ = 0;
+            return;
+        }
+        block_ = block;
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        pixels_ = reinterpret_cast<void*>(at);
+        // Only advice: without it the frame is in small pages, as any other memory.
+        ::madvise(pixels_, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
+    }
+    FrameMemory(const FrameMemory&) = delete;
+    FrameMemory& operator=(const FrameMemory&) = delete;
+    ~FrameMemory()
+    {
+        if (block_)
+            ::munmap(block_, size_);
+    }
+    void* Pixels() const { return pixels_; }
+
+private:
+    void* block_ = nullptr;
+    void* pixels_ = nullptr;
+    size_t size_ = 0;
+};
+
+} // namespace
+
 struct SdlPlatform::Native {
     SDL_Window* window = nullptr;
     // The window's size in screen units as last seen, to tell which side a resize moved.
     Vec2 windowSize;
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* target = nullptr;
+    // The headless target's pixels; freed after the surface that views them.
+    std::unique_ptr<FrameMemory> targetPixels;
     bool videoInitialised = false;
     std::optional<InputScript> script;
     std::vector<SDL_Joystick*> joysticks;
@@ -105,6 +150,7 @@ struct SdlPlatform::Native {
             SDL_DestroyRenderer(renderer);
         if (target)
             SDL_FreeSurface(target);
+        targetPixels.reset();
         if (window)
             SDL_DestroyWindow(window);
         if (videoInitialised)
@@ -137,7 +183,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const PlatformOptions& options,
 
     bool software = true;
     if (options.headless) {
-        n.target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        n.targetPixels = std::make_unique<FrameMemory>(size_t(w) * size_t(h) * 4);
+        if (n.targetPixels->Pixels())
+            n.target = SDL_CreateRGBSurfaceWithFormatFrom(
+                n.targetPixels->Pixels(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        else
+            n.target = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (n.target)
             n.renderer = SDL_CreateSoftwareRenderer(n.target);
         if (!n.renderer) {
