@@ -457,7 +457,7 @@ bool ValueMap::Remove(std::string_view key)
     return true;
 }
 
-void ValueMap::Clear()
+void ValueMap::ClearEntries()
 {
     if (!rep)
         return;
@@ -491,7 +491,9 @@ void ValueMap::Read(InPacket& packet)
         return;
     // Every entry takes at least two bytes (an empty key and an unknown tag), which bounds
     // what a stated count can make this reserve; there is room for one entry at least.
-    Reserve(Count() + std::max<size_t>(1, std::min<size_t>(size_t(count), packet.Available() / 2)));
+    if (const size_t wanted = Count() + std::max<size_t>(1, std::min<size_t>(size_t(count), packet.Available() / 2));
+        !rep || rep->capacity < wanted)
+        Reserve(wanted);
     // A set of the key buckets stored so far: a key whose bucket is new is a new key, and only
     // one whose bucket is taken is looked for among the others (for a map of 8 keys, one time
     // in nine).

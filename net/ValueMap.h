@@ -68,7 +68,14 @@ public:
     // its position.
     void Put(std::string_view key, Value value);
     bool Remove(std::string_view key);
-    void Clear();
+    // Removes every entry; the block stays for the entries to come.
+    void Clear()
+    {
+        if (rep && rep->plain && !rep->index)
+            rep->count = 0;
+        else
+            ClearEntries();
+    }
 
     // Stores value under a dotted key path: "a.b.c" stores c in the map held by b in the map
     // held by a, creating the maps that are missing. When a name on the way holds anything
@@ -125,6 +132,7 @@ private:
     void IndexInsert(size_t position);
     void RebuildIndex();
     void AfterAppend();
+    void ClearEntries();
     static bool IsPlain(const Entry& e);
     // Destroys the entries, leaving the block empty.
     static void DestroyEntries(Rep* rep);
