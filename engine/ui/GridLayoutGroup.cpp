@@ -18,7 +18,7 @@ int CeilDiv(int a, int b)
 
 int GridLayoutGroup::ColumnsFor(float width) const
 {
-    int n = static_cast<int>(Children().size());
+    int n = static_cast<int>(ChildCount());
     int count = std::max(1, constraintCount);
     switch (constraint) {
     case Constraint::FixedColumnCount:
@@ -34,11 +34,9 @@ int GridLayoutGroup::ColumnsFor(float width) const
     return std::max(1, static_cast<int>(std::floor((width - padding.Horizontal() + spacing.x + 0.001f) / step)));
 }
 
-void GridLayoutGroup::CalculateLayoutInput(Axis axis)
+void GridLayoutGroup::CalculateGroupInput(Axis axis)
 {
-    if (axis == Axis::Horizontal)
-        CollectChildren();
-    int n = static_cast<int>(Children().size());
+    int n = static_cast<int>(ChildCount());
     int count = std::max(1, constraintCount);
     if (axis == Axis::Horizontal) {
         int minColumns = 1, preferredColumns = 1;
@@ -77,14 +75,14 @@ void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
             fittedCell_ = { width, cellSize.x > 0 ? width * cellSize.y / cellSize.x : cellSize.y };
         }
         // Sizes first; positions once the height is known, in the vertical pass.
-        for (SceneObject* child : Children()) {
-            Rect& r = child->GetRect();
+        for (size_t i = 0; i < ChildCount(); ++i) {
+            Rect& r = ChildRect(i);
             r.anchorMin = r.anchorMax = { 0, 1 };
             r.sizeDelta = Cell();
         }
         return;
     }
-    int n = static_cast<int>(Children().size());
+    int n = static_cast<int>(ChildCount());
     if (n == 0)
         return;
     int columns = std::clamp(ColumnsFor(own.width), 1, n);
@@ -94,7 +92,7 @@ void GridLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     float startX = StartOffset(Axis::Horizontal, required.x, own.width);
     float startY = StartOffset(Axis::Vertical, required.y, own.height);
     for (int i = 0; i < n; ++i) {
-        SceneObject& child = *Children()[i];
+        Rect& child = ChildRect(i);
         int column = i % columns;
         int row = i / columns;
         SetChildAlongAxis(child, Axis::Horizontal, startX + (cell.x + spacing.x) * column, cell.x);

@@ -23,10 +23,10 @@ public:
     int constraintCount = 2;
     bool fitCellsToWidth = false;
 
-    void CalculateLayoutInput(Axis axis) override;
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
 
 protected:
+    void CalculateGroupInput(Axis axis) override;
     void HashGroupFields(LayoutHash& hash) const override
     {
         hash.Add(cellSize);

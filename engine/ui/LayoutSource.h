@@ -6,6 +6,8 @@
 
 namespace norvash {
 
+class Component;
+
 // The sizes an object asks of a layout along one axis, in canvas units. Flexible is a weight
 // for sharing space that is left over once every child has its preferred size. A negative
 // value means "not given" (a layout element that sets only some of them).
@@ -28,6 +30,14 @@ public:
     virtual int LayoutPriority() const { return 0; }
     // Adds everything the sizes depend on (text, font, sprite size, fields).
     virtual void HashLayoutInput(LayoutHash&) const = 0;
+};
+
+// One layout source of an object, with the component it is (for its enabled flag), as a
+// layout pass lists them: a group reads its children's sizes through these, with no search of
+// their components.
+struct LayoutSourceRef {
+    const Component* component = nullptr;
+    const LayoutSource* source = nullptr;
 };
 
 // A component that sets rectangles during a layout pass: a fitter sets its own object's size,

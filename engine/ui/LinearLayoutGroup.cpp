@@ -7,15 +7,15 @@
 
 namespace norvash {
 
-AxisSizes LinearLayoutGroup::ChildSizes(SceneObject& child, Axis axis) const
+AxisSizes LinearLayoutGroup::ChildSizes(size_t i, Axis axis) const
 {
     bool control = axis == Axis::Horizontal ? childControlWidth : childControlHeight;
     bool expand = axis == Axis::Horizontal ? childForceExpandWidth : childForceExpandHeight;
     AxisSizes s;
     if (control) {
-        s = LayoutRebuilder::SizesOf(child, axis);
+        s = SizesOfChild(i, axis);
     } else {
-        s.min = s.preferred = AxisOf(child.GetRect().sizeDelta, axis);
+        s.min = s.preferred = AxisOf(ChildRect(i).sizeDelta, axis);
         s.flexible = 0;
     }
     if (expand)
@@ -23,16 +23,14 @@ AxisSizes LinearLayoutGroup::ChildSizes(SceneObject& child, Axis axis) const
     return s;
 }
 
-AxisSizes LinearLayoutGroup::SizesAt(size_t i, SceneObject& child, Axis axis) const
+AxisSizes LinearLayoutGroup::SizesAt(size_t i, Axis axis) const
 {
     const std::vector<AxisSizes>& sizes = childSizes_[static_cast<int>(axis)];
-    return sizes.size() == Children().size() ? sizes[i] : ChildSizes(child, axis);
+    return sizes.size() == ChildCount() ? sizes[i] : ChildSizes(i, axis);
 }
 
-void LinearLayoutGroup::CalculateLayoutInput(Axis axis)
+void LinearLayoutGroup::CalculateGroupInput(Axis axis)
 {
-    if (axis == Axis::Horizontal)
-        CollectChildren();
     float pad = axis == Axis::Horizontal ? padding.Horizontal() : padding.Vertical();
     float totalMin = pad, totalPreferred = pad, totalFlexible = 0;
     bool main = MainAxis(axis);
@@ -40,8 +38,9 @@ void LinearLayoutGroup::CalculateLayoutInput(Axis axis)
     // the two (its own controllers run after this group's).
     std::vector<AxisSizes>& sizes = childSizes_[static_cast<int>(axis)];
     sizes.clear();
-    for (SceneObject* child : Children()) {
-        AxisSizes s = ChildSizes(*child, axis);
+    size_t n = ChildCount();
+    for (size_t i = 0; i < n; ++i) {
+        AxisSizes s = ChildSizes(i, axis);
         sizes.push_back(s);
         if (main) {
             totalMin += s.min + spacing;
@@ -53,7 +52,7 @@ void LinearLayoutGroup::CalculateLayoutInput(Axis axis)
             totalFlexible = std::max(totalFlexible, s.flexible);
         }
     }
-    if (main && !Children().empty()) {
+    if (main && n > 0) {
         totalMin -= spacing;
         totalPreferred -= spacing;
     }
@@ -66,18 +65,19 @@ void LinearLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     float size = AxisOf(own.Size(), axis);
     float pad = axis == Axis::Horizontal ? padding.Horizontal() : padding.Vertical();
     float alignment = AlignmentOn(axis);
+    FetchChildRects();
     if (!MainAxis(axis)) {
         float inner = size - pad;
-        for (size_t i = 0; i < Children().size(); ++i) {
-            SceneObject* child = Children()[i];
-            AxisSizes s = SizesAt(i, *child, axis);
+        for (size_t i = 0; i < ChildCount(); ++i) {
+            Rect& child = ChildRect(i);
+            AxisSizes s = SizesAt(i, axis);
             float required = std::clamp(inner, s.min, s.flexible > 0 ? size : s.preferred);
             float start = StartOffset(axis, required, size);
             if (control) {
-                SetChildAlongAxis(*child, axis, start, required);
+                SetChildAlongAxis(child, axis, start, required);
             } else {
-                float inCell = (required - AxisOf(child->GetRect().sizeDelta, axis)) * alignment;
-                SetChildAlongAxis(*child, axis, start + inCell);
+                float inCell = (required - AxisOf(child.sizeDelta, axis)) * alignment;
+                SetChildAlongAxis(child, axis, start + inCell);
             }
         }
         return;
@@ -97,15 +97,15 @@ void LinearLayoutGroup::SetLayout(Axis axis, const RectF& own, const RectF&)
     } else if (totals.min != totals.preferred) {
         minToPreferred = std::clamp((size - totals.min) / (totals.preferred - totals.min), 0.0f, 1.0f);
     }
-    for (size_t i = 0; i < Children().size(); ++i) {
-        SceneObject* child = Children()[i];
-        AxisSizes s = SizesAt(i, *child, axis);
+    for (size_t i = 0; i < ChildCount(); ++i) {
+        Rect& child = ChildRect(i);
+        AxisSizes s = SizesAt(i, axis);
         float childSize = s.min + (s.preferred - s.min) * minToPreferred + s.flexible * flexMultiplier;
         if (control) {
-            SetChildAlongAxis(*child, axis, pos, childSize);
+            SetChildAlongAxis(child, axis, pos, childSize);
         } else {
-            float inCell = (childSize - AxisOf(child->GetRect().sizeDelta, axis)) * alignment;
-            SetChildAlongAxis(*child, axis, pos + inCell);
+            float inCell = (childSize - AxisOf(child.sizeDelta, axis)) * alignment;
+            SetChildAlongAxis(child, axis, pos + inCell);
         }
         pos += childSize + spacing;
     }

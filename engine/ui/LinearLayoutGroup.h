@@ -17,10 +17,10 @@ public:
     bool childForceExpandWidth = true;
     bool childForceExpandHeight = true;
 
-    void CalculateLayoutInput(Axis axis) override;
     void SetLayout(Axis axis, const RectF& own, const RectF& parent) override;
 
 protected:
+    void CalculateGroupInput(Axis axis) override;
     void HashGroupFields(LayoutHash& hash) const override
     {
         hash.Add(spacing);
@@ -34,9 +34,9 @@ protected:
 
 private:
     bool MainAxis(Axis axis) const { return (axis == Axis::Vertical) == vertical_; }
-    AxisSizes ChildSizes(SceneObject& child, Axis axis) const;
+    AxisSizes ChildSizes(size_t i, Axis axis) const;
     // The sizes of child i as the last input pass along the axis found them.
-    AxisSizes SizesAt(size_t i, SceneObject& child, Axis axis) const;
+    AxisSizes SizesAt(size_t i, Axis axis) const;
     bool vertical_;
     std::vector<AxisSizes> childSizes_[2];
 };

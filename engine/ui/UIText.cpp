@@ -41,8 +41,15 @@ TextJustify JustifyOf(TextAnchor anchor)
 
 bool UIText::Matches(const Key& key, float pixelSize, float wrapWidth, TextJustify justify) const
 {
-    return key.pixelSize == pixelSize && key.wrapWidth == wrapWidth && key.justify == justify && key.text == text
-        && key.font == font;
+    if (key.pixelSize != pixelSize || key.wrapWidth != wrapWidth || key.justify != justify)
+        return false;
+    uint64_t now = LayoutInputs::Generation();
+    if (key.checked == now)
+        return true;
+    if (key.text != text.Get() || key.font != font.Get())
+        return false;
+    key.checked = now;
+    return true;
 }
 
 Vec2 UIText::Measure(float width, float s) const
@@ -69,7 +76,7 @@ void UIText::CalculateLayoutInput(Axis axis)
         width = 0;
     if (!Matches(measuredHeightKey_, pixelSize, width, TextJustify::Left)) {
         preferredHeight_ = Measure(width, s).y;
-        measuredHeightKey_ = { text, font, pixelSize, width, TextJustify::Left };
+        measuredHeightKey_ = KeyOf(pixelSize, width, TextJustify::Left);
     }
 }
 
@@ -80,7 +87,7 @@ AxisSizes UIText::LayoutSizes(Axis axis) const
     float pixelSize = fontSize * widthScale_;
     if (!Matches(measuredWidthKey_, pixelSize, 0, TextJustify::Left)) {
         preferredWidth_ = Measure(0, widthScale_).x;
-        measuredWidthKey_ = { text, font, pixelSize, 0, TextJustify::Left };
+        measuredWidthKey_ = KeyOf(pixelSize, 0, TextJustify::Left);
     }
     return { 0, preferredWidth_, 0 };
 }
@@ -117,7 +124,7 @@ float UIText::FontSizeFor(const RectF& pixels, float scaleFactor)
                 break;
             size = std::max(floor, std::floor(size * 11 / 12));
         }
-        fit_ = { { text, font, pixelSize, width, justify }, height, floor, size };
+        fit_ = { KeyOf(pixelSize, width, justify), height, floor, size };
     }
     return fit_.pixelSize / scaleFactor;
 }
@@ -135,7 +142,7 @@ void UIText::DrawGraphic(UiPainter& painter, const RectF& pixels, float scaleFac
     if (changed) {
         Unhide();
         block_ = r->Measure({ text.Get(), font.Get(), pixelSize, wrapWidth, justify });
-        rendered_ = { text, font, pixelSize, wrapWidth, justify };
+        rendered_ = KeyOf(pixelSize, wrapWidth, justify);
         hasRendered_ = true;
         // A windowed text may keep its pixels if what its window holds stays the same.
         if (!hasWindow_ || !fingerprint_ || !(block_.x > 0) || !(block_.y > 0))

@@ -72,15 +72,36 @@ public:
     ~UIText() override;
 
 private:
+    static constexpr uint64_t kNeverChecked = ~uint64_t(0);
+    // What a measure or a rasterization was made of. The numbers come first, so that a check
+    // that finds them changed, or finds no layout input written since, reads one cache line.
     struct Key {
-        std::string text;
-        std::string font;
+        // The layout input generation (LayoutInputs) at which text and font were last found
+        // equal to the key's: while no layout input has been written since, they still are, and
+        // a layout of thousands of texts compares none of their strings.
+        mutable uint64_t checked = kNeverChecked;
         float pixelSize = 0;
         float wrapWidth = 0;
         TextJustify justify = TextJustify::Left;
+        std::string text;
+        std::string font;
     };
+    // The key of the text as it stands.
+    Key KeyOf(float pixelSize, float wrapWidth, TextJustify justify) const
+    {
+        return { LayoutInputs::Generation(), pixelSize, wrapWidth, justify, text, font };
+    }
     bool Matches(const Key& key, float pixelSize, float wrapWidth, TextJustify justify) const;
     Vec2 Measure(float width, float scale) const;
+
+    // Layout input, in canvas units, next to the fields it comes from: a layout of many texts
+    // reads few cache lines of each. The preferred width is measured when first asked for, at
+    // the scale of the pass.
+    float widthScale_ = 1;
+    mutable float preferredWidth_ = 0;
+    float preferredHeight_ = 0;
+    mutable Key measuredWidthKey_;
+    Key measuredHeightKey_;
 
     // A block taller or wider than this many screens is rasterized only around what is seen.
     static constexpr float kWholeScreens = 2;
@@ -120,7 +141,6 @@ private:
     Vec2 block_;
     Key rendered_;
     bool hasRendered_ = false;
-    // Layout input, in canvas units.
     // The last fitted size, kept while the text, its font and size and the rectangle stay.
     struct Fit {
         Key key;
@@ -129,12 +149,6 @@ private:
         float pixelSize = 0;
     };
     Fit fit_;
-    // The preferred width is measured when first asked for, at the scale of the pass.
-    mutable Key measuredWidthKey_;
-    Key measuredHeightKey_;
-    float widthScale_ = 1;
-    mutable float preferredWidth_ = 0;
-    float preferredHeight_ = 0;
     static inline long renders_ = 0;
 };
 

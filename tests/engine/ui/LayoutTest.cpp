@@ -167,6 +167,72 @@ TEST_F(LayoutTest, FitterSizesToTextAndWrappedTextGrowsDown)
     EXPECT_FLOAT_EQ(column.GetRect().sizeDelta.y, 3 * line);
 }
 
+// A text measured once is not measured again while nothing changed; any change of its text or
+// font must still be measured, for its width as for its wrapped height.
+TEST_F(LayoutTest, AChangedTextMeasuresLikeAFreshOne)
+{
+    struct Case {
+        const char* name;
+        void (*change)(UIText&);
+        bool grows;
+    };
+    const Case cases[] = {
+        { "text assigned", [](UIText& t) { t.text = "Hello wide world of many words"; }, true },
+        { "text appended", [](UIText& t) { t.text += " and more words"; }, true },
+        { "text cleared", [](UIText& t) { t.text.clear(); }, false },
+        { "font assigned", [](UIText& t) { t.font = "monospace"; }, false },
+        { "text changed and changed back",
+            [](UIText& t) {
+                t.text = "Something else";
+                t.text = "Hello world";
+            },
+            false },
+    };
+    // In an area of its own: a fitted unwrapped text, which takes its width, and a column of
+    // fixed width whose wrapped text gives the column its height.
+    auto build = [&](const std::string& name) {
+        SceneObject& area = Box(*root, name, { 0, 0, 400, 300 });
+        SceneObject& label = Box(area, "Label", { 0, 0, 10, 10 });
+        auto& fitter = label.AddComponent<ContentSizeFitter>();
+        fitter.horizontalFit = fitter.verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+        auto& wide = label.AddComponent<UIText>();
+        SceneObject& column = Box(area, "Column", { 0, 0, 60, 10 });
+        column.AddComponent<VerticalLayoutGroup>().childForceExpandHeight = false;
+        column.AddComponent<ContentSizeFitter>().verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+        auto& wrapped = column.AddChild("Line").AddComponent<UIText>();
+        for (UIText* t : { &wide, &wrapped }) {
+            t->text = "Hello world";
+            t->fontSize = 20;
+        }
+        return std::tuple { &area, &wide, &wrapped };
+    };
+    auto sizes = [](SceneObject& area) {
+        LayoutRebuilder::ForceRebuild(area);
+        return std::pair { area.Child(0)->GetRect().sizeDelta, area.Child(1)->GetRect().sizeDelta };
+    };
+    for (const auto& c : cases) {
+        auto [area, wide, wrapped] = build(c.name);
+        auto before = sizes(*area);
+        c.change(*wide);
+        c.change(*wrapped);
+        auto after = sizes(*area);
+        auto [freshArea, freshWide, freshWrapped] = build(std::string(c.name) + " fresh");
+        freshWide->text = wide->text.Get();
+        freshWide->font = wide->font.Get();
+        freshWrapped->text = wrapped->text.Get();
+        freshWrapped->font = wrapped->font.Get();
+        auto fresh = sizes(*freshArea);
+        EXPECT_EQ(after.first, fresh.first) << c.name;
+        EXPECT_EQ(after.second, fresh.second) << c.name;
+        if (c.grows) {
+            EXPECT_GT(after.first.x, before.first.x) << c.name;
+            EXPECT_GT(after.second.y, before.second.y) << c.name;
+        }
+        area->SetActive(false);
+        freshArea->SetActive(false);
+    }
+}
+
 TEST_F(LayoutTest, TemplatesNameEveryLayoutField)
 {
     auto proto = TemplateReader::Read(R"({"name": "List", "rect": {"size": [200, 100]}, "components": [
