@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,39 @@ std::vector<uint8_t> GuiMessage()
     return p.GetBuffer();
 }
 
+// The message at 16 places of a buffer about the size of the link's receive buffer, as
+// frames land in it one after another, each at another offset within a 4 KiB page: where the
+// frame lies beside the decoded entries changes what the processor makes of their loads and
+// stores (a load whose address shares its low 12 bits with a store's waits for it), and a
+// single place would give one of those cases, by chance, for the whole run. Every benchmark
+// below cycles through the same places.
+struct PlacedMessages {
+    std::vector<uint8_t> buffer = std::vector<uint8_t>((size_t(1) << 16) + 4096);
+    std::vector<size_t> offsets;
+    size_t length = 0;
+    PlacedMessages()
+    {
+        const std::vector<uint8_t> message = GuiMessage();
+        length = message.size();
+        for (size_t i = 0; i < 16; ++i) {
+            const size_t at = i * 4096 + i * 263 % 4096 / 8 * 8;
+            std::copy(message.begin(), message.end(), buffer.begin() + std::ptrdiff_t(at));
+            offsets.push_back(at);
+        }
+    }
+    size_t Next(size_t& k) const { return offsets[k++ & 15]; }
+};
+
 // As the controller decodes a GUI message: into the key path and the value it keeps for
 // decoding, whose map's block the next message reuses.
 void BM_DecodeGuiMessage(benchmark::State& state)
 {
-    const auto bytes = GuiMessage();
+    const PlacedMessages placed;
+    size_t k = 0;
     SmallString key;
     Value v;
     for (auto _ : state) {
-        InPacket p(bytes);
+        InPacket p(placed.buffer, placed.Next(k), placed.length);
         p.readString(key);
         int16_t index = p.GetReader().ReadInt16();
         p.readValue(v);
@@ -64,9 +89,10 @@ BENCHMARK(BM_DecodeGuiMessage);
 // thread's few kept blocks and goes back to them.
 void BM_DecodeGuiMessageFresh(benchmark::State& state)
 {
-    const auto bytes = GuiMessage();
+    const PlacedMessages placed;
+    size_t k = 0;
     for (auto _ : state) {
-        InPacket p(bytes);
+        InPacket p(placed.buffer, placed.Next(k), placed.length);
         SmallString key;
         p.readString(key);
         int16_t index = p.GetReader().ReadInt16();
@@ -113,12 +139,14 @@ size_t SkipValue(const uint8_t* b, size_t at, size_t& checksum)
 
 void BM_WalkGuiMessage(benchmark::State& state)
 {
-    const auto bytes = GuiMessage();
+    const PlacedMessages placed;
+    size_t k = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bytes.data());
+        const uint8_t* b = placed.buffer.data() + placed.Next(k);
+        benchmark::DoNotOptimize(b);
         size_t checksum = 0;
-        size_t at = SkipString(bytes.data(), 4) + 2;
-        at = SkipValue(bytes.data(), at, checksum);
+        size_t at = SkipString(b, 4) + 2;
+        at = SkipValue(b, at, checksum);
         benchmark::DoNotOptimize(at);
         benchmark::DoNotOptimize(checksum);
     }
@@ -140,9 +168,10 @@ void BM_CopyGuiMessageFloor(benchmark::State& state)
         uint8_t kind;
     };
     static Slot slots[16];
-    const auto bytes = GuiMessage();
+    const PlacedMessages placed;
+    size_t k = 0;
     for (auto _ : state) {
-        const uint8_t* b = bytes.data();
+        const uint8_t* b = placed.buffer.data() + placed.Next(k);
         benchmark::DoNotOptimize(b);
         size_t at = 4;
         char path[32];
