@@ -3,6 +3,8 @@
 #include "assets/Loader.h"
 #include "tests/world/WorldSheets.h"
 
+#include <chrono>
+
 namespace norvash::test {
 
 void WorldFixture::SetUp()
@@ -70,18 +72,26 @@ WorldObject* WorldFixture::Obj(uint32_t id)
     return it == WorldObject::objects.end() ? nullptr : it->second;
 }
 
-bool WorldFixture::WaitForSheet(uint32_t id, const std::string& sheetName)
+bool WorldFixture::RunUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 300; ++i) {
-        WorldObject* o = Obj(id);
-        if (o && o->data) {
-            auto it = Loader::cache.find(sheetName);
-            if (it != Loader::cache.end() && it->second.GetSpriteData() == o->data)
-                return true;
-        }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
         RunFrames(1);
     }
-    return false;
+    return true;
+}
+
+bool WorldFixture::WaitForSheet(uint32_t id, const std::string& sheetName)
+{
+    return RunUntil([&] {
+        WorldObject* o = Obj(id);
+        if (!o || !o->data)
+            return false;
+        auto it = Loader::cache.find(sheetName);
+        return it != Loader::cache.end() && it->second.GetSpriteData() == o->data;
+    });
 }
 
 std::string WorldFixture::Playing(const SpritePlayer& player)

@@ -5,6 +5,7 @@
 #include "world/WorldObject.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,11 @@ protected:
     void QueueObject(uint32_t id, const Pairs& pairs) { peer->Send(SetObjectPacket(id, pairs)); }
     // The registered object, or null.
     static WorldObject* Obj(uint32_t id);
-    // Runs frames until the object shows a sheet whose first animation is name, or a bound passes.
+    // Runs frames until done() holds or 10 seconds of real time have passed, and says whether
+    // it holds: downloads take real time, which fixed-step frames, run back to back, do not
+    // wait for (a count of frames passes in a few milliseconds on a quick machine).
+    bool RunUntil(const std::function<bool()>& done);
+    // Runs frames until the object shows the sheet of that name from the cache, or the bound passes.
     bool WaitForSheet(uint32_t id, const std::string& sheetName);
     // The name of the animation an object plays.
     static std::string Playing(const SpritePlayer& player);

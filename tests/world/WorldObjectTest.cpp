@@ -283,14 +283,12 @@ TEST_F(WorldObjectTest, TheLabelShowsTextLifeAndIcon)
 
     SetObject(1, { { "icon", "pic.png" } });
     UIImage* icon = o->GetObjectText<UIImage>();
-    for (int i = 0; i < 200 && !icon->sprite; ++i)
-        RunFrames(1);
+    RunUntil([&] { return bool(icon->sprite); });
     ASSERT_TRUE(icon->sprite);
     EXPECT_TRUE(icon->enabled);
     EXPECT_EQ(icon->sprite.rect, (RectF { 0, 0, 20, 10 }));
     SetObject(1, { { "icon", "hero.spr:2" } });
-    for (int i = 0; i < 200 && icon->sprite.rect.width != 16; ++i)
-        RunFrames(1);
+    RunUntil([&] { return icon->sprite.rect.width == 16; });
     EXPECT_EQ(icon->sprite.rect, (RectF { 32, 0, 16, 32 }));
 
     // Nothing of the panel takes the pointer, and it lies behind every GUI node.
@@ -514,8 +512,7 @@ TEST_F(WorldObjectTest, SoundsPlayOnTheObjectsOwnSourceAtTheSharedVolume)
     SetObject(1, { { "x", 0.0f } });
     SetObject(2, { { "parent", 1 }, { "sound", chime } });
     AudioSource* childs = nullptr;
-    for (int i = 0; i < 200 && !(childs = Obj(2)->Object().GetComponent<AudioSource>()); ++i)
-        RunFrames(1);
+    RunUntil([&] { return (childs = Obj(2)->Object().GetComponent<AudioSource>()) != nullptr; });
     ASSERT_NE(childs, nullptr) << "an absolute .ogg name loads";
     ASSERT_TRUE(childs->IsPlaying());
     EXPECT_FLOAT_EQ(childs->volume, 0.4f);
@@ -524,8 +521,7 @@ TEST_F(WorldObjectTest, SoundsPlayOnTheObjectsOwnSourceAtTheSharedVolume)
     EXPECT_TRUE(childs->IsPlaying()) << "a parent without a sound of its own leaves the child's alone";
     SetObject(1, { { "sound", chime } });
     AudioSource* own = nullptr;
-    for (int i = 0; i < 100 && !(own = Obj(1)->Object().GetComponent<AudioSource>()); ++i)
-        RunFrames(1);
+    RunUntil([&] { return (own = Obj(1)->Object().GetComponent<AudioSource>()) != nullptr; });
     ASSERT_NE(own, nullptr) << "the parent gets a source of its own";
     EXPECT_NE(own, childs);
 
@@ -546,22 +542,19 @@ TEST_F(WorldObjectTest, AbsoluteAssetNamesLoadWholeWithOrWithoutAFrame)
     ASSERT_TRUE(WaitForSheet(1, origin + "/hero.spr"));
     SetObject(1, { { "icon", origin + "/hero.spr:1" } });
     UIImage* icon = Obj(1)->GetObjectText<UIImage>();
-    for (int i = 0; i < 100 && !icon->sprite; ++i)
-        RunFrames(1);
+    RunUntil([&] { return bool(icon->sprite); });
     EXPECT_EQ(icon->sprite.rect, (RectF { 16, 0, 16, 32 }));
 
     Send("pic", Map({ { "type", "Image" }, { "image", origin + "/pic.png" } }));
     UIImage* picture = Find("pic")->GetComponentInChildren<UIImage>();
-    for (int i = 0; i < 100 && !(picture && picture->sprite); ++i)
-        RunFrames(1);
+    RunUntil([&] { return picture && picture->sprite; });
     ASSERT_TRUE(picture && picture->sprite) << "a GUI picture by its absolute name";
     EXPECT_EQ(picture->sprite.rect.Size(), Vec2(20, 10));
     EXPECT_EQ(assets->Requests("/pic.png"), 1);
 
     Send("frame", Map({ { "type", "Image" }, { "image", origin + "/hero.spr:3" } }));
     UIImage* frame = Find("frame")->GetComponentInChildren<UIImage>();
-    for (int i = 0; i < 100 && !(frame && frame->sprite); ++i)
-        RunFrames(1);
+    RunUntil([&] { return frame && frame->sprite; });
     ASSERT_TRUE(frame && frame->sprite) << "a GUI picture from a sheet by its absolute name";
     EXPECT_EQ(frame->sprite.rect, (RectF { 48, 0, 16, 32 }));
 }
