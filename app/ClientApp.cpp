@@ -357,6 +357,7 @@ int ClientApp::Run(const ClientOptions& options, const char* argv0)
     // running (a notification, a link) get a moment to end before the platform goes.
     NotificationHandOver::AtExit();
     ServiceWorker::Instance().Drain(2.0);
+    HttpClient::Instance().WaitForLibrary();
     AudioMixer::Stop();
     DeviceInfo::SetPlatform(nullptr);
     FrameLoop::SetPlatform(nullptr);

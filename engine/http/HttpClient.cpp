@@ -190,6 +190,12 @@ void HttpClient::Preload()
         loader_ = std::thread([] { CurlLibrary::Get(); });
 }
 
+void HttpClient::WaitForLibrary()
+{
+    if (loader_.joinable())
+        loader_.join();
+}
+
 bool HttpClient::Start(bool wait)
 {
     if (curl_)

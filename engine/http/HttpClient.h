@@ -49,6 +49,10 @@ class HttpClient : public FrameService {
 public:
     // The one client, made on first use and registered with the frame loop.
     static HttpClient& Instance();
+    // Waits for a load of libcurl under way on its own thread to end. The client calls it
+    // before it exits: the TLS library that libcurl's start-up initialises frees its locks in
+    // a handler of the process's exit, and a load still running then would use them freed.
+    void WaitForLibrary();
 
     HttpClient();
     ~HttpClient() override;

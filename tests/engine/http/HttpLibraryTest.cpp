@@ -95,5 +95,18 @@ TEST_F(HttpLibraryTest, WithoutLibcurlRequestsFailAndTheClientGoesOn)
     EXPECT_EQ(later.Code(), 200) << later.Error();
 }
 
+// A load of libcurl under way on its own thread is waited for before the client exits: the
+// process's exit handlers would otherwise free the TLS library's locks while the load is
+// inside its start-up (runs whose link failed at once ended so, now and then, in a crash).
+TEST_F(HttpLibraryTest, ALoadUnderWayIsWaitedForBeforeExit)
+{
+    CurlLibrary::SetNames({ NORVASH_TEST_SLOW_OPEN });
+    HttpClient http;
+    HttpRequest request = http.Get(Url("/a.txt"));
+    EXPECT_FALSE(CurlLibrary::Settled());
+    http.WaitForLibrary();
+    EXPECT_TRUE(CurlLibrary::Settled());
+}
+
 } // namespace
 } // namespace norvash
