@@ -6,7 +6,8 @@
 namespace norvash {
 
 FrameReader::FrameReader()
-    : data(new uint8_t[kCapacity])
+    // Zeroed: decoding reads short strings in whole 32-byte moves, past a frame's end too.
+    : data(new uint8_t[kCapacity]())
 { }
 
 void FrameReader::Compact()

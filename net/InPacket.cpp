@@ -15,6 +15,7 @@ InPacket::InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
     auto frame = bytes.subspan(offset, length);
     type = frame[1];
     stream = ByteReader(frame, 4);
+    readableEnd = bytes.data() + bytes.size();
 }
 
 std::string InPacket::readString()

@@ -38,6 +38,10 @@ public:
     size_t Available() const { return stream.Available(); }
     // The whole frame length, header included.
     size_t GetLength() const { return stream.Length(); }
+    // How many bytes from p (inside the frame) may be read: the frame's and those after it in
+    // the buffer it was given. Decoding reads short strings 32 bytes at a time where it can and
+    // drops what is past them; what it takes stays within the frame.
+    size_t ReadableFrom(const uint8_t* p) const { return size_t(readableEnd - p); }
 
     // One string: a length prefix of one byte (below 128) or two (low 7 bits with the top bit
     // set, then the rest), then that many UTF-8 bytes; a length beyond the payload takes what
@@ -63,6 +67,7 @@ private:
     uint8_t type = 0;
     int nesting = 0;
     ByteReader stream;
+    const uint8_t* readableEnd = nullptr;
 };
 
 // The common cases inline: a string of up to 31 ASCII bytes, an integer or a float, whole in
@@ -74,7 +79,8 @@ private:
         const uint8_t* at = stream.Here();
         const size_t n = at[0];
         if (n < available && n <= SmallString::kInlineCapacity
-            && into.AssignShort(reinterpret_cast<const char*>(at + 1), n)) {
+            && (ReadableFrom(at) > 32 ? into.AssignShortWide(reinterpret_cast<const char*>(at + 1), n)
+                                      : into.AssignShort(reinterpret_cast<const char*>(at + 1), n))) {
             stream.Skip(n + 1);
             return;
         }

@@ -17,6 +17,9 @@ static_assert(std::endian::native == std::endian::little, "the inline form is bu
 // Writes the 32-byte inline form of the n <= 31 bytes at src (reading none beyond them) and
 // returns whether they are all ASCII; also gives the string's Bucket() when asked.
 [[gnu::always_inline]] inline bool CopyShort(char* dst, const char* src, size_t n, unsigned* bucket = nullptr);
+// The same where 32 bytes from src may be read (the bytes past the n are read and dropped):
+// the form is made by two 16-byte moves and masks, with no branch on n.
+[[gnu::always_inline]] inline bool CopyShortWide(char* dst, const char* src, size_t n, unsigned* bucket = nullptr);
 
 // An owned, NUL-terminated string of bytes that keeps up to 31 bytes inside itself, so that
 // the keys and short texts of protocol values cost no allocation; longer strings live on the
@@ -90,6 +93,12 @@ public:
     {
         Release();
         return CopyShort(raw, src, n);
+    }
+    // The same where 32 bytes from src may be read.
+    bool AssignShortWide(const char* src, size_t n)
+    {
+        Release();
+        return CopyShortWide(raw, src, n);
     }
     // A number from 0 to 255 that equal strings share: a cheap first test of whether a string
     // may equal one of a set (the decoder's test for a repeated key).
@@ -217,6 +226,30 @@ private:
     std::memcpy(dst + 8, &w1, 8);
     std::memcpy(dst + 16, &w2, 8);
     std::memcpy(dst + 24, &w3, 8);
+    return ascii;
+}
+
+[[gnu::always_inline]] inline bool CopyShortWide(char* dst, const char* src, size_t n, unsigned* bucket)
+{
+    // Vectors of 16 bytes, as the processor's vector registers hold them (SSE2, NEON).
+    using Bytes16 = int8_t __attribute__((vector_size(16)));
+    using Words2 = uint64_t __attribute__((vector_size(16)));
+    constexpr Bytes16 low = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    constexpr Bytes16 high = { 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
+    Bytes16 a, b;
+    std::memcpy(&a, src, 16);
+    std::memcpy(&b, src + 16, 16);
+    // Byte i is kept where i < n; byte 31 (never one of the n) becomes 31 - n.
+    const Bytes16 count = Bytes16 {} + int8_t(n);
+    a &= low < count;
+    b &= high < count;
+    b |= (high == 31) & (Bytes16 {} + int8_t(31 - n));
+    const Words2 any = Words2(a | b);
+    const bool ascii = ((any[0] | any[1]) & 0x8080808080808080ull) == 0;
+    if (bucket)
+        *bucket = SmallString::BucketOf(Words2(a)[0], uint8_t(31 - n));
+    std::memcpy(dst, &a, 16);
+    std::memcpy(dst + 16, &b, 16);
     return ascii;
 }
 

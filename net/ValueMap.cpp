@@ -512,6 +512,9 @@ void ValueMap::Read(InPacket& packet)
     // back before anything else looks at them.
     const uint8_t* const frame = reader.Bytes().data();
     const size_t length = reader.Length();
+    // Bytes that may be read from the frame's start, at least its length: where 32 follow a
+    // short string, it is copied by whole moves.
+    const size_t readable = packet.ReadableFrom(frame);
     size_t position = reader.Position();
     Rep* r = rep;
     size_t n = r->count;
@@ -521,7 +524,60 @@ void ValueMap::Read(InPacket& packet)
         r->plain = plain;
         reader.Skip(position - reader.Position());
     };
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    // The run of common entries that most maps are, read here in one tight loop: a key of up
+    // to 31 ASCII bytes with a new bucket and an integer, a float or a string of up to 31
+    // ASCII bytes, with room for the entry and the 66 bytes its strings are copied from
+    // readable. The first other entry ends the run (what the run wrote of it owns nothing) and
+    // is read by the loop below, as are all after it.
+    {
+        const uint8_t* p = frame + position;
+        const uint8_t* const end = frame + length;
+        const uint8_t* const wideEnd = frame + readable;
+        const size_t limit = std::min<size_t>(r->capacity, kScanLimit);
+        Entry* const entries = r->Entries();
+        while (i < count && n < limit && wideEnd - p >= 66) {
+            const size_t keyLength = p[0];
+            const uint8_t* const v = p + 1 + keyLength;
+            if (keyLength > SmallString::kInlineCapacity || end - v < 2)
+                break;
+            Entry* const e = entries + n;
+            ::new (static_cast<void*>(&e->key)) SmallString(SmallString::ToBeWritten {});
+            unsigned bucket;
+            bool ascii = CopyShortWide(e->key.raw, reinterpret_cast<const char*>(p + 1), keyLength, &bucket);
+            const uint8_t* next;
+            if (v[0] <= 1 && end - v >= 5) {
+                const uint32_t bits
+                    = uint32_t(v[1]) | (uint32_t(v[2]) << 8) | (uint32_t(v[3]) << 16) | (uint32_t(v[4]) << 24);
+                ::new (static_cast<void*>(&e->value)) Value();
+                if (v[0] == 0) {
+                    e->value.i = static_cast<int32_t>(bits);
+                    e->value.kind = ValueKind::Int;
+                } else {
+                    e->value.f = std::bit_cast<float>(bits);
+                    e->value.kind = ValueKind::Float;
+                }
+                next = v + 5;
+            } else if (v[0] == 2 && v[1] <= SmallString::kInlineCapacity && end - (v + 2) >= v[1]) {
+                ::new (static_cast<void*>(&e->value)) Value();
+                ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
+                e->value.kind = ValueKind::String;
+                ascii &= CopyShortWide(e->value.s.raw, reinterpret_cast<const char*>(v + 2), v[1]);
+                next = v + 2 + v[1];
+            } else {
+                break;
+            }
+            const uint64_t bit = uint64_t(1) << (bucket & 63);
+            if (!ascii || (buckets[bucket >> 6] & bit))
+                break;
+            buckets[bucket >> 6] |= bit;
+            ++n;
+            ++i;
+            p = next;
+        }
+        position = size_t(p - frame);
+    }
+    for (; i < count; ++i) {
         // Read straight into a new last entry: a key received once (the usual case) is then
         // already in place, and only a repeated key moves its value to the earlier entry.
         if (n == r->capacity) {
@@ -542,7 +598,10 @@ void ValueMap::Read(InPacket& packet)
             if (keyLength <= SmallString::kInlineCapacity && keyLength + 2 <= available) {
                 ::new (static_cast<void*>(&e->key)) SmallString(SmallString::ToBeWritten {});
                 std::construct_at(&e->value);
-                const bool ascii = CopyShort(e->key.raw, reinterpret_cast<const char*>(at + 1), keyLength, &bucket);
+                const bool wide = readable - position > 32;
+                const bool ascii = wide
+                    ? CopyShortWide(e->key.raw, reinterpret_cast<const char*>(at + 1), keyLength, &bucket)
+                    : CopyShort(e->key.raw, reinterpret_cast<const char*>(at + 1), keyLength, &bucket);
                 const uint8_t* v = at + 1 + keyLength;
                 const size_t rest = available - 1 - keyLength;
                 if (ascii && v[0] <= 1 && rest >= 5) {
@@ -561,7 +620,9 @@ void ValueMap::Read(InPacket& packet)
                     && size_t(v[1]) + 2 <= rest) {
                     ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
                     e->value.kind = ValueKind::String;
-                    if (CopyShort(e->value.s.raw, reinterpret_cast<const char*>(v + 2), v[1])) {
+                    const char* chars = reinterpret_cast<const char*>(v + 2);
+                    if (readable - position - keyLength > 34 ? CopyShortWide(e->value.s.raw, chars, v[1])
+                                                             : CopyShort(e->value.s.raw, chars, v[1])) {
                         position += 1 + keyLength + 2 + v[1];
                         quick = true;
                     }

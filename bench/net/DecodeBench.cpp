@@ -176,7 +176,7 @@ void BM_CopyGuiMessageFloor(benchmark::State& state)
         size_t at = 4;
         char path[32];
         size_t n = b[at];
-        CopyShort(path, reinterpret_cast<const char*>(b + at + 1), n);
+        CopyShortWide(path, reinterpret_cast<const char*>(b + at + 1), n);
         at += 1 + n;
         int16_t index = int16_t(b[at] | (b[at + 1] << 8));
         at += 3; // the index and the map's tag
@@ -188,7 +188,7 @@ void BM_CopyGuiMessageFloor(benchmark::State& state)
             Slot& e = slots[i];
             const size_t keyLength = b[at];
             unsigned bucket = 0;
-            CopyShort(e.key, reinterpret_cast<const char*>(b + at + 1), keyLength, &bucket);
+            CopyShortWide(e.key, reinterpret_cast<const char*>(b + at + 1), keyLength, &bucket);
             repeated |= unsigned(buckets >> (bucket & 63)) & 1;
             buckets |= uint64_t(1) << (bucket & 63);
             at += 1 + keyLength;
@@ -199,7 +199,7 @@ void BM_CopyGuiMessageFloor(benchmark::State& state)
                 at += 5;
             } else {
                 const size_t length = b[at + 1];
-                CopyShort(e.value, reinterpret_cast<const char*>(b + at + 2), length);
+                CopyShortWide(e.value, reinterpret_cast<const char*>(b + at + 2), length);
                 e.kind = 3;
                 at += 2 + length;
             }

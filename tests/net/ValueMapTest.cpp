@@ -279,9 +279,14 @@ TEST(ValueMapTest, ReadMatchesEntryByEntryReadingForEveryMixAndCut)
             for (const auto& e : expected)
                 ASSERT_EQ(read.Get(e.key), e.value) << e.key;
 
-            std::vector<uint8_t> tagged = frame;
-            tagged.insert(tagged.begin() + 4, uint8_t(128));
-            InPacket taggedIn(tagged);
+            // Read again from a buffer that goes on past the frame with bytes that are neither
+            // ASCII nor zero, as the link's buffer does: short strings are then copied 32 bytes
+            // at a time and must keep only their own.
+            std::vector<uint8_t> tagged(3 + frame.size() + 1 + 80, 0xC3);
+            std::copy(frame.begin(), frame.begin() + 4, tagged.begin() + 3);
+            tagged[7] = 128;
+            std::copy(frame.begin() + 4, frame.end(), tagged.begin() + 8);
+            InPacket taggedIn(tagged, 3, frame.size() + 1);
             bool taggedThrew = false;
             try {
                 taggedIn.readValue(kept);
