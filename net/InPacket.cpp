@@ -7,15 +7,10 @@
 
 namespace norvash {
 
-InPacket::InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
+void InPacket::ThrowOutside(size_t size, size_t offset, size_t length)
 {
-    if (length < 4 || offset > bytes.size() || length > bytes.size() - offset)
-        throw EndOfDataError("Frame of " + std::to_string(length) + " bytes at " + std::to_string(offset)
-            + " does not fit a buffer of " + std::to_string(bytes.size()));
-    auto frame = bytes.subspan(offset, length);
-    type = frame[1];
-    stream = ByteReader(frame, 4);
-    readableEnd = bytes.data() + bytes.size();
+    throw EndOfDataError("Frame of " + std::to_string(length) + " bytes at " + std::to_string(offset)
+        + " does not fit a buffer of " + std::to_string(size));
 }
 
 std::string InPacket::readString()
@@ -51,18 +46,9 @@ Value InPacket::readValue()
     return v;
 }
 
-void InPacket::ReadMap(ValueMap& into)
+void InPacket::ThrowTooDeep()
 {
-    if (nesting >= kMaxNesting)
-        throw ProtocolError("Maps nested deeper than " + std::to_string(kMaxNesting));
-    struct Level {
-        int& n;
-        explicit Level(int& n)
-            : n(++n)
-        { }
-        ~Level() { --n; }
-    } level(nesting);
-    into.Read(*this);
+    throw ProtocolError("Maps nested deeper than " + std::to_string(kMaxNesting));
 }
 
 void InPacket::ReadValueFully(Value& into)

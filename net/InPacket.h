@@ -20,7 +20,15 @@ public:
     // The frame occupies bytes[offset, offset + length). The type is byte 1 of the frame; the
     // mark and the length field are not checked. A frame shorter than its header, or one that
     // does not lie inside bytes, raises EndOfDataError.
-    InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length);
+    InPacket(std::span<const uint8_t> bytes, size_t offset, size_t length)
+    {
+        if (length < 4 || offset > bytes.size() || length > bytes.size() - offset)
+            ThrowOutside(bytes.size(), offset, length);
+        const auto frame = bytes.subspan(offset, length);
+        type = frame[1];
+        stream = ByteReader(frame, 4);
+        readableEnd = bytes.data() + bytes.size();
+    }
     explicit InPacket(std::span<const uint8_t> bytes)
         : InPacket(bytes, 0, bytes.size())
     { }
@@ -59,6 +67,8 @@ public:
     void readValue(Value& into);
 
 private:
+    [[noreturn]] static void ThrowOutside(size_t size, size_t offset, size_t length);
+    [[noreturn]] static void ThrowTooDeep();
     void ReadStringFully(SmallString& into);
     void ReadValueFully(Value& into);
     // The entries of a map whose tag has been read, one level of nesting deeper.
@@ -88,7 +98,21 @@ private:
     ReadStringFully(into);
 }
 
-inline void InPacket::readValue(Value& into)
+inline void InPacket::ReadMap(ValueMap& into)
+{
+    if (nesting >= kMaxNesting)
+        ThrowTooDeep();
+    struct Level {
+        int& n;
+        explicit Level(int& n)
+            : n(++n)
+        { }
+        ~Level() { --n; }
+    } level(nesting);
+    into.Read(*this);
+}
+
+[[gnu::always_inline]] inline void InPacket::readValue(Value& into)
 {
     const size_t available = stream.Available();
     if (into.kind == ValueKind::Map && available >= 1 && stream.Here()[0] == 128) {

@@ -229,23 +229,48 @@ private:
     return ascii;
 }
 
+namespace detail {
+
+// For each length n <= 31, the masks that make the inline form from 32 bytes read whole: the
+// bytes to keep (the first n) and the last byte, 31 - n, for the second half.
+struct ShortForms {
+    int8_t keep[32][32];
+    int8_t tag[32][16];
+};
+alignas(64) inline constexpr ShortForms kShortForms = [] {
+    ShortForms f {};
+    for (int n = 0; n < 32; ++n) {
+        for (int i = 0; i < 32; ++i)
+            f.keep[n][i] = i < n ? int8_t(-1) : int8_t(0);
+        f.tag[n][15] = int8_t(31 - n);
+    }
+    return f;
+}();
+
+} // namespace detail
+
 [[gnu::always_inline]] inline bool CopyShortWide(char* dst, const char* src, size_t n, unsigned* bucket)
 {
-    // Vectors of 16 bytes, as the processor's vector registers hold them (SSE2, NEON).
+    // Vectors of 16 bytes, as the processor's vector registers hold them (SSE2, NEON); the
+    // masks for n come from a table, which takes fewer instructions than making them.
     using Bytes16 = int8_t __attribute__((vector_size(16)));
     using Words2 = uint64_t __attribute__((vector_size(16)));
-    constexpr Bytes16 low = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-    constexpr Bytes16 high = { 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31 };
-    Bytes16 a, b;
+    Bytes16 a, b, keepLow, keepHigh, tag;
     std::memcpy(&a, src, 16);
     std::memcpy(&b, src + 16, 16);
-    // Byte i is kept where i < n; byte 31 (never one of the n) becomes 31 - n.
-    const Bytes16 count = Bytes16 {} + int8_t(n);
-    a &= low < count;
-    b &= high < count;
-    b |= (high == 31) & (Bytes16 {} + int8_t(31 - n));
-    const Words2 any = Words2(a | b);
-    const bool ascii = ((any[0] | any[1]) & 0x8080808080808080ull) == 0;
+    std::memcpy(&keepLow, detail::kShortForms.keep[n], 16);
+    std::memcpy(&keepHigh, detail::kShortForms.keep[n] + 16, 16);
+    std::memcpy(&tag, detail::kShortForms.tag[n], 16);
+    a &= keepLow;
+    b = (b & keepHigh) | tag;
+    const Bytes16 any = a | b;
+#if defined(__SSE2__)
+    using Chars16 = char __attribute__((vector_size(16)));
+    const bool ascii = __builtin_ia32_pmovmskb128(Chars16(any)) == 0;
+#else
+    const Words2 words = Words2(any);
+    const bool ascii = ((words[0] | words[1]) & 0x8080808080808080ull) == 0;
+#endif
     if (bucket)
         *bucket = SmallString::BucketOf(Words2(a)[0], uint8_t(31 - n));
     std::memcpy(dst, &a, 16);

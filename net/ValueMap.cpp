@@ -505,8 +505,9 @@ void ValueMap::Read(InPacket& packet)
         word |= bit;
         return taken;
     };
-    for (const Entry& e : *this)
-        seen(e.key.Bucket());
+    if (rep->count != 0)
+        for (const Entry& e : *this)
+            seen(e.key.Bucket());
     // The read position, the entry count and the plain flag are kept in locals while entries
     // take the common road (stores into the entries could otherwise alias them), and written
     // back before anything else looks at them.
