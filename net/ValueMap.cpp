@@ -531,27 +531,35 @@ void ValueMap::Read(InPacket& packet)
     // ASCII bytes, with room for the entry and the 66 bytes its strings are copied from
     // readable. The first other entry ends the run (what the run wrote of it owns nothing) and
     // is read by the loop below, as are all after it.
-    {
+    if (readable >= 66) {
         const uint8_t* p = frame + position;
         const uint8_t* const end = frame + length;
-        const uint8_t* const wideEnd = frame + readable;
+        // The last place an entry may start at for its 66 bytes to be readable.
+        const uint8_t* const wideLast = frame + readable - 66;
         const size_t limit = std::min<size_t>(r->capacity, kScanLimit);
-        Entry* const entries = r->Entries();
-        while (i < count && n < limit && wideEnd - p >= 66) {
+        const int run = n < limit ? int(std::min<size_t>(size_t(count), limit - n)) : 0;
+        Entry* e = r->Entries() + n;
+        for (; i < run && p <= wideLast; ++i, ++e) {
+            // What decides the entry's shape is read before anything is written (the bytes
+            // are readable even past the frame; the tests of each kind of value below keep the
+            // entry inside it). Where the next entry starts is worked out in the branch of each
+            // kind, so that after a number it does not wait for the byte a string's length
+            // would be in.
             const size_t keyLength = p[0];
-            const uint8_t* const v = p + 1 + keyLength;
-            if (keyLength > SmallString::kInlineCapacity || end - v < 2)
+            if (keyLength > SmallString::kInlineCapacity)
                 break;
-            Entry* const e = entries + n;
+            const uint8_t* const v = p + 1 + keyLength;
+            const uint8_t tag = v[0];
+            const size_t textLength = v[1];
+            const uint32_t bits
+                = uint32_t(v[1]) | (uint32_t(v[2]) << 8) | (uint32_t(v[3]) << 16) | (uint32_t(v[4]) << 24);
             ::new (static_cast<void*>(&e->key)) SmallString(SmallString::ToBeWritten {});
             unsigned bucket;
             bool ascii = CopyShortWide(e->key.raw, reinterpret_cast<const char*>(p + 1), keyLength, &bucket);
             const uint8_t* next;
-            if (v[0] <= 1 && end - v >= 5) {
-                const uint32_t bits
-                    = uint32_t(v[1]) | (uint32_t(v[2]) << 8) | (uint32_t(v[3]) << 16) | (uint32_t(v[4]) << 24);
+            if (tag <= 1 && end - v >= 5) {
                 ::new (static_cast<void*>(&e->value)) Value();
-                if (v[0] == 0) {
+                if (tag == 0) {
                     e->value.i = static_cast<int32_t>(bits);
                     e->value.kind = ValueKind::Int;
                 } else {
@@ -559,12 +567,13 @@ void ValueMap::Read(InPacket& packet)
                     e->value.kind = ValueKind::Float;
                 }
                 next = v + 5;
-            } else if (v[0] == 2 && v[1] <= SmallString::kInlineCapacity && end - (v + 2) >= v[1]) {
+            } else if (tag == 2 && textLength <= SmallString::kInlineCapacity
+                && end - (v + 2) >= std::ptrdiff_t(textLength)) {
                 ::new (static_cast<void*>(&e->value)) Value();
                 ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
                 e->value.kind = ValueKind::String;
-                ascii &= CopyShortWide(e->value.s.raw, reinterpret_cast<const char*>(v + 2), v[1]);
-                next = v + 2 + v[1];
+                ascii &= CopyShortWide(e->value.s.raw, reinterpret_cast<const char*>(v + 2), textLength);
+                next = v + 2 + textLength;
             } else {
                 break;
             }
@@ -572,10 +581,9 @@ void ValueMap::Read(InPacket& packet)
             if (!ascii || (buckets[bucket >> 6] & bit))
                 break;
             buckets[bucket >> 6] |= bit;
-            ++n;
-            ++i;
             p = next;
         }
+        n += size_t(i);
         position = size_t(p - frame);
     }
     for (; i < count; ++i) {
