@@ -20,6 +20,9 @@ static_assert(std::endian::native == std::endian::little, "the inline form is bu
 // The same where 32 bytes from src may be read (the bytes past the n are read and dropped):
 // the form is made by two 16-byte moves and masks, with no branch on n.
 [[gnu::always_inline]] inline bool CopyShortWide(char* dst, const char* src, size_t n, unsigned* bucket = nullptr);
+// The same, returning a mask of the bytes that are not ASCII instead (0 when all are): the
+// masks of a key and its text are joined and tested once.
+[[gnu::always_inline]] inline unsigned CopyShortWideMask(char* dst, const char* src, size_t n, unsigned* bucket = nullptr);
 
 // An owned, NUL-terminated string of bytes that keeps up to 31 bytes inside itself, so that
 // the keys and short texts of protocol values cost no allocation; longer strings live on the
@@ -232,24 +235,29 @@ private:
 namespace detail {
 
 // For each length n <= 31, the masks that make the inline form from 32 bytes read whole: the
-// bytes to keep (the first n) and the last byte, 31 - n, for the second half.
-struct ShortForms {
-    int8_t keep[32][32];
-    int8_t tag[32][16];
+// bytes to keep (the first n) and the last byte, 31 - n, for the second half; one cache line
+// a length.
+struct alignas(64) ShortForm {
+    int8_t keep[32];
+    int8_t tag[16];
+    int8_t unused[16];
 };
-alignas(64) inline constexpr ShortForms kShortForms = [] {
+struct ShortForms {
+    ShortForm of[32];
+};
+inline constexpr ShortForms kShortForms = [] {
     ShortForms f {};
     for (int n = 0; n < 32; ++n) {
         for (int i = 0; i < 32; ++i)
-            f.keep[n][i] = i < n ? int8_t(-1) : int8_t(0);
-        f.tag[n][15] = int8_t(31 - n);
+            f.of[n].keep[i] = i < n ? int8_t(-1) : int8_t(0);
+        f.of[n].tag[15] = int8_t(31 - n);
     }
     return f;
 }();
 
 } // namespace detail
 
-[[gnu::always_inline]] inline bool CopyShortWide(char* dst, const char* src, size_t n, unsigned* bucket)
+[[gnu::always_inline]] inline unsigned CopyShortWideMask(char* dst, const char* src, size_t n, unsigned* bucket)
 {
     // Vectors of 16 bytes, as the processor's vector registers hold them (SSE2, NEON); the
     // masks for n come from a table, which takes fewer instructions than making them.
@@ -258,24 +266,30 @@ alignas(64) inline constexpr ShortForms kShortForms = [] {
     Bytes16 a, b, keepLow, keepHigh, tag;
     std::memcpy(&a, src, 16);
     std::memcpy(&b, src + 16, 16);
-    std::memcpy(&keepLow, detail::kShortForms.keep[n], 16);
-    std::memcpy(&keepHigh, detail::kShortForms.keep[n] + 16, 16);
-    std::memcpy(&tag, detail::kShortForms.tag[n], 16);
+    const detail::ShortForm& form = detail::kShortForms.of[n];
+    std::memcpy(&keepLow, form.keep, 16);
+    std::memcpy(&keepHigh, form.keep + 16, 16);
+    std::memcpy(&tag, form.tag, 16);
     a &= keepLow;
     b = (b & keepHigh) | tag;
     const Bytes16 any = a | b;
 #if defined(__SSE2__)
     using Chars16 = char __attribute__((vector_size(16)));
-    const bool ascii = __builtin_ia32_pmovmskb128(Chars16(any)) == 0;
+    const unsigned nonAscii = unsigned(__builtin_ia32_pmovmskb128(Chars16(any)));
 #else
     const Words2 words = Words2(any);
-    const bool ascii = ((words[0] | words[1]) & 0x8080808080808080ull) == 0;
+    const unsigned nonAscii = ((words[0] | words[1]) & 0x8080808080808080ull) != 0;
 #endif
     if (bucket)
         *bucket = SmallString::BucketOf(Words2(a)[0], uint8_t(31 - n));
     std::memcpy(dst, &a, 16);
     std::memcpy(dst + 16, &b, 16);
-    return ascii;
+    return nonAscii;
+}
+
+[[gnu::always_inline]] inline bool CopyShortWide(char* dst, const char* src, size_t n, unsigned* bucket)
+{
+    return CopyShortWideMask(dst, src, n, bucket) == 0;
 }
 
 // Whether every byte is below 0x80, eight bytes at a time: the common case of keys and texts.

@@ -555,7 +555,7 @@ void ValueMap::Read(InPacket& packet)
                 = uint32_t(v[1]) | (uint32_t(v[2]) << 8) | (uint32_t(v[3]) << 16) | (uint32_t(v[4]) << 24);
             ::new (static_cast<void*>(&e->key)) SmallString(SmallString::ToBeWritten {});
             unsigned bucket;
-            bool ascii = CopyShortWide(e->key.raw, reinterpret_cast<const char*>(p + 1), keyLength, &bucket);
+            unsigned nonAscii = CopyShortWideMask(e->key.raw, reinterpret_cast<const char*>(p + 1), keyLength, &bucket);
             const uint8_t* next;
             if (tag <= 1 && end - v >= 5) {
                 ::new (static_cast<void*>(&e->value)) Value();
@@ -572,13 +572,13 @@ void ValueMap::Read(InPacket& packet)
                 ::new (static_cast<void*>(&e->value)) Value();
                 ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
                 e->value.kind = ValueKind::String;
-                ascii &= CopyShortWide(e->value.s.raw, reinterpret_cast<const char*>(v + 2), textLength);
+                nonAscii |= CopyShortWideMask(e->value.s.raw, reinterpret_cast<const char*>(v + 2), textLength);
                 next = v + 2 + textLength;
             } else {
                 break;
             }
             const uint64_t bit = uint64_t(1) << (bucket & 63);
-            if (!ascii || (buckets[bucket >> 6] & bit))
+            if (nonAscii || (buckets[bucket >> 6] & bit))
                 break;
             buckets[bucket >> 6] |= bit;
             p = next;
