@@ -111,12 +111,14 @@ public:
             return 255;
         uint64_t word;
         std::memcpy(&word, raw, sizeof word);
-        return BucketOf(word, Tag());
+        return BucketOf(word, kInlineCapacity - Tag());
     }
-    // The bucket of an inline string from its first eight bytes and its last.
-    static unsigned BucketOf(uint64_t firstWord, uint8_t tag)
+    // The bucket of an inline string from its first eight bytes and its length (which keeps
+    // apart keys that share their first eight bytes and differ in length, and is at hand in a
+    // register where a decoder copies the string).
+    static unsigned BucketOf(uint64_t firstWord, size_t length)
     {
-        return unsigned(((firstWord ^ tag) * 0x9E3779B97F4A7C15ull) >> 56);
+        return unsigned(((firstWord ^ length) * 0x9E3779B97F4A7C15ull) >> 56);
     }
 
     friend bool operator==(const SmallString& a, const SmallString& b)
@@ -223,7 +225,7 @@ private:
     }
     const bool ascii = ((w0 | w1 | w2 | w3) & 0x8080808080808080ull) == 0;
     if (bucket)
-        *bucket = SmallString::BucketOf(w0, uint8_t(31 - n));
+        *bucket = SmallString::BucketOf(w0, n);
     w3 |= uint64_t(31 - n) << 56;
     std::memcpy(dst, &w0, 8);
     std::memcpy(dst + 8, &w1, 8);
@@ -281,7 +283,7 @@ inline constexpr ShortForms kShortForms = [] {
     const unsigned nonAscii = ((words[0] | words[1]) & 0x8080808080808080ull) != 0;
 #endif
     if (bucket)
-        *bucket = SmallString::BucketOf(Words2(a)[0], uint8_t(31 - n));
+        *bucket = SmallString::BucketOf(Words2(a)[0], n);
     std::memcpy(dst, &a, 16);
     std::memcpy(dst + 16, &b, 16);
     return nonAscii;

@@ -557,7 +557,10 @@ void ValueMap::Read(InPacket& packet)
             unsigned bucket;
             unsigned nonAscii = CopyShortWideMask(e->key.raw, reinterpret_cast<const char*>(p + 1), keyLength, &bucket);
             const uint8_t* next;
-            if (tag <= 1 && end - v >= 5) {
+            if (tag <= 1) {
+                next = v + 5;
+                if (next > end)
+                    break;
                 ::new (static_cast<void*>(&e->value)) Value();
                 if (tag == 0) {
                     e->value.i = static_cast<int32_t>(bits);
@@ -566,14 +569,14 @@ void ValueMap::Read(InPacket& packet)
                     e->value.f = std::bit_cast<float>(bits);
                     e->value.kind = ValueKind::Float;
                 }
-                next = v + 5;
-            } else if (tag == 2 && textLength <= SmallString::kInlineCapacity
-                && end - (v + 2) >= std::ptrdiff_t(textLength)) {
+            } else if (tag == 2 && textLength <= SmallString::kInlineCapacity) {
+                next = v + 2 + textLength;
+                if (next > end)
+                    break;
                 ::new (static_cast<void*>(&e->value)) Value();
                 ::new (static_cast<void*>(&e->value.s)) SmallString(SmallString::ToBeWritten {});
                 e->value.kind = ValueKind::String;
                 nonAscii |= CopyShortWideMask(e->value.s.raw, reinterpret_cast<const char*>(v + 2), textLength);
-                next = v + 2 + textLength;
             } else {
                 break;
             }
