@@ -483,6 +483,20 @@ void ValueMap::Set(std::string_view key, Value value)
     map->Put(key, std::move(value));
 }
 
+namespace {
+
+// Whether one of the n entries equals key: the tight run's test of a key whose folded bucket
+// is taken (for 8 keys, about one map in three), out of its way.
+[[gnu::noinline]] bool RepeatsKey(const ValueMap::Entry* entries, size_t n, const SmallString& key)
+{
+    for (size_t k = 0; k < n; ++k)
+        if (entries[k].key == key)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void ValueMap::Read(InPacket& packet)
 {
     ByteReader& reader = packet.GetReader();
@@ -494,20 +508,13 @@ void ValueMap::Read(InPacket& packet)
     if (const size_t wanted = Count() + std::max<size_t>(1, std::min<size_t>(size_t(count), packet.Available() / 2));
         !rep || rep->capacity < wanted)
         Reserve(wanted);
-    // A set of the key buckets stored so far: a key whose bucket is new is a new key, and only
-    // one whose bucket is taken is looked for among the others (for a map of 8 keys, one time
-    // in nine).
-    uint64_t buckets[4] = {};
-    auto seen = [&buckets](unsigned bucket) {
-        uint64_t& word = buckets[bucket >> 6];
-        const uint64_t bit = uint64_t(1) << (bucket & 63);
-        const bool taken = (word & bit) != 0;
-        word |= bit;
-        return taken;
-    };
-    if (rep->count != 0)
+    // The tight run below keeps the buckets of the keys stored so far folded into one word (64
+    // of them): a key whose bit is clear is a new key, and only one whose bit is set is
+    // compared with the few keys before it.
+    uint64_t folded = 0;
+    if (rep->count != 0 && rep->count < kScanLimit)
         for (const Entry& e : *this)
-            seen(e.key.Bucket());
+            folded |= uint64_t(1) << (e.key.Bucket() & 63);
     // The read position, the entry count and the plain flag are kept in locals while entries
     // take the common road (stores into the entries could otherwise alias them), and written
     // back before anything else looks at them.
@@ -527,7 +534,7 @@ void ValueMap::Read(InPacket& packet)
     };
     int i = 0;
     // The run of common entries that most maps are, read here in one tight loop: a key of up
-    // to 31 ASCII bytes with a new bucket and an integer, a float or a string of up to 31
+    // to 31 ASCII bytes not stored before and an integer, a float or a string of up to 31
     // ASCII bytes, with room for the entry and the 66 bytes its strings are copied from
     // readable. The first other entry ends the run (what the run wrote of it owns nothing) and
     // is read by the loop below, as are all after it.
@@ -580,15 +587,34 @@ void ValueMap::Read(InPacket& packet)
             } else {
                 break;
             }
-            const uint64_t bit = uint64_t(1) << (bucket & 63);
-            if (nonAscii || (buckets[bucket >> 6] & bit))
+            if (nonAscii)
                 break;
-            buckets[bucket >> 6] |= bit;
+            const uint64_t bit = uint64_t(1) << (bucket & 63);
+            if ((folded & bit) && RepeatsKey(r->Entries(), n + size_t(i), e->key))
+                break;
+            folded |= bit;
             p = next;
         }
         n += size_t(i);
         position = size_t(p - frame);
     }
+    if (i == count) {
+        writeBack();
+        return;
+    }
+    // A set of the key buckets stored so far, all 256 of them: a key whose bucket is new is a
+    // new key, and only one whose bucket is taken is looked for among the others (for a map of
+    // 8 keys, one time in nine).
+    uint64_t buckets[4] = {};
+    auto seen = [&buckets](unsigned bucket) {
+        uint64_t& word = buckets[bucket >> 6];
+        const uint64_t bit = uint64_t(1) << (bucket & 63);
+        const bool taken = (word & bit) != 0;
+        word |= bit;
+        return taken;
+    };
+    for (size_t k = 0; k < n; ++k)
+        seen(r->Entries()[k].key.Bucket());
     for (; i < count; ++i) {
         // Read straight into a new last entry: a key received once (the usual case) is then
         // already in place, and only a repeated key moves its value to the earlier entry.

@@ -170,6 +170,33 @@ TEST(ValueMapTest, ReadAddsAndReplacesInArrivalOrder)
     EXPECT_TRUE(m.Find("a") && m.Find("a")->IsNull());
 }
 
+// Short keys and values in a buffer that goes on past the frame, as the link's does, are read
+// in one run; a key repeated inside the run, or one the map held before, replaces the value in
+// place whether or not its bucket is shared with another key.
+TEST(ValueMapTest, ReadOfShortEntriesInARoomyBufferReplacesRepeats)
+{
+    OutPacket out(PacketType::gui);
+    const std::vector<std::pair<std::string, Value>> sent { { "keep", 4 }, { "a", 1 }, { "b", "x" }, { "c", 2.5f },
+        { "a", 3 }, { "d", "y" }, { "b", "z" } };
+    out.GetWriter().WriteInt16(int16_t(sent.size()));
+    for (const auto& [key, value] : sent) {
+        out.writeString(key);
+        out.writeValue(value);
+    }
+    std::vector<uint8_t> roomy = out.GetBuffer();
+    const size_t length = roomy.size();
+    roomy.resize(length + 96, 0xC3);
+    for (const bool heldBefore : { false, true }) {
+        ValueMap m;
+        if (heldBefore)
+            m.Put("keep", 0);
+        InPacket in(roomy, 0, length);
+        m.Read(in);
+        EXPECT_EQ(m.ToString(), "{[keep, 4],[a, 3],[b, z],[c, 2.5],[d, y]}") << heldBefore;
+        EXPECT_EQ(in.Available(), 0u);
+    }
+}
+
 TEST(ValueMapTest, ReadOfALargeMapReplacesRepeatsAndStoresNoEntryCutShort)
 {
     // 12 keys (past the size at which the map indexes its keys), then k3 and k10 again, then an
