@@ -483,20 +483,6 @@ void ValueMap::Set(std::string_view key, Value value)
     map->Put(key, std::move(value));
 }
 
-namespace {
-
-// Whether one of the n entries equals key: the tight run's test of a key whose folded bucket
-// is taken (for 8 keys, about one map in three), out of its way.
-[[gnu::noinline]] bool RepeatsKey(const ValueMap::Entry* entries, size_t n, const SmallString& key)
-{
-    for (size_t k = 0; k < n; ++k)
-        if (entries[k].key == key)
-            return true;
-    return false;
-}
-
-} // namespace
-
 void ValueMap::Read(InPacket& packet)
 {
     ByteReader& reader = packet.GetReader();
@@ -590,8 +576,13 @@ void ValueMap::Read(InPacket& packet)
             if (nonAscii)
                 break;
             const uint64_t bit = uint64_t(1) << (bucket & 63);
-            if ((folded & bit) && RepeatsKey(r->Entries(), n + size_t(i), e->key))
-                break;
+            if (folded & bit) {
+                // Perhaps a repeated key (for 8 keys, about one map in three): looked for among
+                // the entries before this one, which a map this small scans.
+                r->count = uint32_t(n + size_t(i));
+                if (FindPosition(e->key) < r->count)
+                    break;
+            }
             folded |= bit;
             p = next;
         }
