@@ -111,6 +111,26 @@ void BM_LayoutRebuildOf(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutRebuildOf)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The same rebuild after a structure changed (a text hidden and shown again): the rebuild
+// lists the tree afresh rather than using the listing it kept.
+void BM_LayoutRelistOf(benchmark::State& state)
+{
+    const int objects = int(state.range(0));
+    Canvas& canvas = BuildTree(objects);
+    canvas.RebuildLayout();
+    SceneObject& text = *canvas.Object().Child(0)->Child(0)->Child(0)->Child(0);
+    long listings = LayoutRebuilder::ListingCount();
+    for (auto _ : state) {
+        text.SetActive(false);
+        text.SetActive(true);
+        LayoutRebuilder::ForceRebuild(canvas.Object());
+    }
+    state.counters["objects"] = ObjectsOf(objects);
+    state.counters["listings_per_rebuild"]
+        = double(LayoutRebuilder::ListingCount() - listings) / double(state.iterations());
+}
+BENCHMARK(BM_LayoutRelistOf)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // A frame of the tree as it stays: the layout is found unchanged (its signature) and skipped.
 void BM_DrawTree500(benchmark::State& state)
 {

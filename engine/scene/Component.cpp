@@ -30,6 +30,8 @@ void Component::Destroy()
     if (destroying_)
         return;
     destroying_ = true;
+    // A destroyed component no longer decides whether a group leaves its object out.
+    SceneObject::NoteStructureChange();
     Scene::QueueDestroy(nullptr, this);
 }
 

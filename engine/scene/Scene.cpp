@@ -221,8 +221,10 @@ void Scene::FlushDestroyed()
             Unregister(*c);
             auto& list = c->object_->components_;
             auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
-            if (it != list.end())
+            if (it != list.end()) {
                 list.erase(it);
+                SceneObject::NoteStructureChange();
+            }
         }
         for (auto& h : objects) {
             SceneObject* o = h.Get();

@@ -29,6 +29,8 @@ std::vector<SceneObject::LayoutTouch>& SceneObject::LayoutTouches()
 
 void SceneObject::NoteLayoutTouch(bool structural)
 {
+    if (structural)
+        NoteStructureChange();
     if (layoutReaders_ == 0)
         return;
     std::vector<LayoutTouch>& touches = LayoutTouches();

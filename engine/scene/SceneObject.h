@@ -101,6 +101,11 @@ public:
     static void RemoveLayoutReader();
     // Objects freed since start-up: whoever keeps pointers into the tree must look again.
     static uint64_t FreedCount() { return freedCount_; }
+    // Changes since start-up to what a listing of a tree holds, anywhere in the scene: an
+    // active flag, children added, moved or taken away, components added, destroyed or freed.
+    // While it and FreedCount stay, a listing of objects and components made earlier still
+    // holds (the layout keeps its listing of a tree between rebuilds).
+    static uint64_t StructureChanges() { return structureChanges_; }
     class LayoutHold {
     public:
         LayoutHold() { ++layoutHolds_; }
@@ -168,6 +173,7 @@ private:
     void SetLive(bool live);
     std::unique_ptr<SceneObject> Detach();
     void NoteLayoutTouch(bool structural);
+    static void NoteStructureChange() { ++structureChanges_; }
 
     std::string name_;
     bool activeSelf_ = true;
@@ -182,6 +188,7 @@ private:
     static inline int layoutHolds_ = 0;
     static inline int layoutReaders_ = 0;
     static inline uint64_t freedCount_ = 0;
+    static inline uint64_t structureChanges_ = 0;
     SceneObject* parent_ = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

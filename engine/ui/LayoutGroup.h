@@ -72,6 +72,8 @@ private:
     friend class LayoutRebuilder;
     void CollectChildren();
     void BeginListing();
+    // The list of children made at the last listing stands (nothing it holds has changed).
+    void KeepListing() { listed_ = true; }
     void ListChild(SceneObject& child, Rect* rect, const LayoutSourceRef* sources, size_t count);
 
     struct Listed {

@@ -190,6 +190,8 @@ int LayoutRebuilder::Collect(SceneObject& object, int parent, Tree& tree)
     item.rect = object.HasRect() ? &object.GetRect() : nullptr;
     item.parent = parent;
     item.firstChild = item.nextSibling = -1;
+    item.element = nullptr;
+    item.ignored = false;
     item.partsBegin = static_cast<uint32_t>(tree.parts.size());
     item.sourcesBegin = static_cast<uint32_t>(tree.sources.size());
     bool elementSeen = false;
@@ -199,7 +201,9 @@ int LayoutRebuilder::Collect(SceneObject& object, int parent, Tree& tree)
         // leaves the object out.
         if (roles.element && !elementSeen && !c->IsDestroying()) {
             elementSeen = true;
+            item.element = roles.element;
             item.ignored = roles.element->enabled && roles.element->ignoreLayout;
+            tree.elements.push_back(static_cast<uint32_t>(at));
         }
         if (roles.source || roles.controller)
             tree.parts.push_back({ c.get(), roles.source, roles.controller, roles.group,
@@ -234,14 +238,54 @@ int LayoutRebuilder::Collect(SceneObject& object, int parent, Tree& tree)
     return at;
 }
 
-void LayoutRebuilder::GatherInput(Tree& tree, size_t i, Axis axis)
+bool LayoutRebuilder::ListingHolds(const Tree& tree, const SceneObject& root)
+{
+    if (tree.root != &root || tree.structureChanges != SceneObject::StructureChanges()
+        || tree.freedCount != SceneObject::FreedCount())
+        return false;
+    // Enabling a layout element or setting its ignoreLayout changes no structure.
+    for (uint32_t i : tree.elements) {
+        const Item& item = tree.items[i];
+        if (item.ignored != (item.element->enabled && item.element->ignoreLayout))
+            return false;
+    }
+    return true;
+}
+
+void LayoutRebuilder::GatherListed(Tree& tree)
+{
+    // Children first, as a listing gathers them, with the components fetched ahead: twice as
+    // far as the placements fetch, since gathering an object takes about half the time.
+    size_t n = tree.items.size();
+    std::vector<uint32_t>& open = tree.open;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) {
+            const Item& ahead = tree.items[i + 2 * kAhead];
+            for (uint32_t p = ahead.partsBegin; p < ahead.partsEnd; ++p)
+                FetchAhead(tree.parts[p].component, 320);
+        }
+        while (!open.empty() && tree.items[open.back()].end <= i) {
+            GatherInput(tree, open.back(), Axis::Horizontal, true);
+            open.pop_back();
+        }
+        open.push_back(static_cast<uint32_t>(i));
+    }
+    while (!open.empty()) {
+        GatherInput(tree, open.back(), Axis::Horizontal, true);
+        open.pop_back();
+    }
+}
+
+void LayoutRebuilder::GatherInput(Tree& tree, size_t i, Axis axis, bool keepListing)
 {
     const Item& item = tree.items[i];
     for (uint32_t p = item.partsBegin; p < item.partsEnd; ++p) {
         const Part& part = tree.parts[p];
         if (!part.source || !Participates(*part.component))
             continue;
-        if (part.group && axis == Axis::Horizontal) {
+        if (part.group && axis == Axis::Horizontal && keepListing) {
+            part.group->KeepListing();
+        } else if (part.group && axis == Axis::Horizontal) {
             // The group's children and their sources, as listed.
             part.group->BeginListing();
             for (int k = item.firstChild; k >= 0; k = tree.items[k].nextSibling) {
@@ -311,21 +355,38 @@ void LayoutRebuilder::Rebuild(SceneObject& root)
     RectF parent = UiGeometry::ParentRectFor(root);
     passScale_ = UiGeometry::ScaleOf(root);
     // A rebuild started from a layout hook gets its own tree; the outermost reuses the kept one.
-    Tree nested;
-    Tree& tree = rebuilding_ ? nested : tree_;
-    tree.items.clear();
-    tree.parts.clear();
-    tree.sources.clear();
+    Tree nested {};
+    bool outermost = !rebuilding_;
+    Tree& tree = outermost ? tree_ : nested;
+    bool listed = outermost && ListingHolds(tree, root);
     tree.visited.clear();
     tree.open.clear();
-    bool outermost = !rebuilding_;
     rebuilding_ = true;
     // Inputs are gathered children first, rectangles set parents first, horizontally and then
     // vertically. Listing the objects gathers their horizontal inputs on the way back up; the
     // horizontal placement then gathers each vertical input once the object's subtree is
     // placed (a wrapped text's height needs its width, which its parent and its own fitter
     // have set by then); the vertical placement follows.
-    Collect(root, -1, tree);
+    if (listed) {
+        GatherListed(tree);
+    } else {
+        tree.items.clear();
+        tree.parts.clear();
+        tree.sources.clear();
+        tree.elements.clear();
+        // Counted before the listing, so that a change made by a layout hook during this
+        // rebuild has the next one list again.
+        tree.root = nullptr;
+        uint64_t structureChanges = SceneObject::StructureChanges();
+        uint64_t freedCount = SceneObject::FreedCount();
+        ++listings_;
+        Collect(root, -1, tree);
+        if (outermost) {
+            tree.root = &root;
+            tree.structureChanges = structureChanges;
+            tree.freedCount = freedCount;
+        }
+    }
     size_t n = tree.items.size();
     std::vector<uint32_t>& open = tree.open;
     for (size_t i = 0; i < n; ++i) {

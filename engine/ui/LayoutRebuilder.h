@@ -9,6 +9,7 @@
 namespace norvash {
 
 class Component;
+class LayoutElement;
 class LayoutGroup;
 class SceneObject;
 struct Rect;
@@ -31,6 +32,8 @@ public:
 
     // Rebuilds performed since start-up (benchmarks read it).
     static long RebuildCount() { return rebuilds_; }
+    // Rebuilds that listed their tree afresh (the others used the kept listing).
+    static long ListingCount() { return listings_; }
     // The canvas scale factor of the rebuild under way (or the last one), so that layout
     // sources need not look for their canvas.
     static float PassScale() { return passScale_; }
@@ -44,7 +47,10 @@ private:
     // layout sources, its place in the tree and what a layout group needs of it, and the
     // controllers reached in the vertical pass. The passes walk these lists rather than the
     // objects and their components: what they need lies together, and the objects of a large
-    // tree, which do not fit the caches, are visited as few times as the passes allow.
+    // tree, which do not fit the caches, are visited as few times as the passes allow. The
+    // outermost rebuild keeps its listing, and the next rebuild of the same object uses it
+    // again while no structure has changed in the scene (SceneObject::StructureChanges) and
+    // no object was freed: a rebuild after texts or sizes change lists nothing.
     struct Part {
         Component* component;
         LayoutSource* source;
@@ -66,7 +72,9 @@ private:
         uint32_t partsEnd;
         uint32_t sourcesBegin;
         uint32_t sourcesEnd;
-        // Its first layout element asks its parent's group to leave it out.
+        // Its first layout element (null: none), and whether it asks its parent's group to
+        // leave the object out.
+        const LayoutElement* element;
         bool ignored;
         RectF own;
     };
@@ -76,13 +84,25 @@ private:
         std::vector<LayoutSourceRef> sources;
         std::vector<LayoutController*> visited;
         std::vector<uint32_t> open;
+        // The items that have a layout element, whose flags are read again when the listing
+        // is used again.
+        std::vector<uint32_t> elements;
+        // What the listing was made of: its root, and the scene's counts at the time.
+        // (No initializers: the kept tree is a static, zeroed before use.)
+        const SceneObject* root;
+        uint64_t structureChanges;
+        uint64_t freedCount;
     };
+    static bool ListingHolds(const Tree& tree, const SceneObject& root);
+    static void GatherListed(Tree& tree);
     static int Collect(SceneObject& object, int parent, Tree& tree);
     static void Prefetch(const Tree& tree, size_t i);
-    static void GatherInput(Tree& tree, size_t i, Axis axis);
+    // keepListing: the groups' lists of children from the listing the tree was made with stand.
+    static void GatherInput(Tree& tree, size_t i, Axis axis, bool keepListing = false);
     static void SetLayout(Tree& tree, size_t i, const RectF& rootParent, Axis axis);
 
     static inline long rebuilds_ = 0;
+    static inline long listings_ = 0;
     static inline float passScale_ = 1;
     static inline bool rebuilding_ = false;
     static inline Tree tree_;

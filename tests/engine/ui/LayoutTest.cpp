@@ -9,6 +9,9 @@
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "tests/engine/ui/UiFixture.h"
 
+#include <functional>
+#include <vector>
+
 namespace norvash {
 namespace {
 
@@ -230,6 +233,83 @@ TEST_F(LayoutTest, AChangedTextMeasuresLikeAFreshOne)
         }
         area->SetActive(false);
         freshArea->SetActive(false);
+    }
+}
+
+// A rebuild keeps its listing of the tree and lists nothing while nothing listed has changed;
+// after each change below, the next rebuild must lay out as a fresh listing does.
+TEST_F(LayoutTest, ARebuildSeesEveryChangeToWhatItListed)
+{
+    using Change = std::function<void(SceneObject& column, SceneObject& away)>;
+    struct Case {
+        const char* name;
+        Change change;
+        // Made and laid out before the tree's listing is kept.
+        Change first = {};
+    };
+    auto element = [](SceneObject& o) { return o.GetComponent<LayoutElement>(); };
+    auto leaveOut = [&](SceneObject& column, SceneObject&) { element(*column.Child(1))->ignoreLayout = true; };
+    const Case cases[] = {
+        { "a child added", [&](SceneObject& column, SceneObject&) { Child(column, "D", { 50, 15 }); } },
+        { "a child deactivated", [](SceneObject& column, SceneObject&) { column.Child(1)->SetActive(false); } },
+        { "a child moved first", [](SceneObject& column, SceneObject&) { column.Child(2)->SetSiblingIndex(0); } },
+        { "a child moved away",
+            [](SceneObject& column, SceneObject& away) { column.Child(0)->SetParent(&away, Keep::LocalPlacement); } },
+        { "a child's element left out", leaveOut },
+        { "a left-out child's element disabled",
+            [&](SceneObject& column, SceneObject&) { element(*column.Child(1))->enabled = false; }, leaveOut },
+        { "a left-out child's element destroyed",
+            [&](SceneObject& column, SceneObject&) { element(*column.Child(1))->Destroy(); }, leaveOut },
+        // Listed while being destroyed (it still gives its sizes), then freed.
+        { "an element freed", [&](SceneObject&, SceneObject&) { Frame(); },
+            [&](SceneObject& column, SceneObject&) { element(*column.Child(1))->Destroy(); } },
+        { "a child destroyed",
+            [&](SceneObject& column, SceneObject&) {
+                column.Child(0)->Destroy();
+                Frame();
+            } },
+        { "an element freed and another added",
+            [&](SceneObject& column, SceneObject&) {
+                auto& e = column.Child(1)->AddComponent<LayoutElement>();
+                e.minHeight = e.preferredHeight = 45;
+            },
+            [&](SceneObject& column, SceneObject&) {
+                element(*column.Child(1))->Destroy();
+                Frame();
+            } },
+    };
+    SceneObject& away = Scene::CreateObject("Away");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& column = Box(*root, c.name, { 0, 0, 200, 300 });
+        auto& group = column.AddComponent<VerticalLayoutGroup>();
+        group.childForceExpandHeight = false;
+        for (int k = 0; k < 3; ++k)
+            Child(column, "C" + std::to_string(k), { 50, 10.0f * (k + 1) });
+        auto rects = [&] {
+            std::vector<RectF> out;
+            for (const auto& child : column.Children())
+                out.push_back(At(*child));
+            return out;
+        };
+        if (c.first)
+            c.first(column, away);
+        LayoutRebuilder::ForceRebuild(*root);
+        long listings = LayoutRebuilder::ListingCount();
+        LayoutRebuilder::ForceRebuild(*root);
+        EXPECT_EQ(LayoutRebuilder::ListingCount(), listings) << "an unchanged tree is listed again";
+        std::vector<RectF> before = rects();
+
+        c.change(column, away);
+        LayoutRebuilder::ForceRebuild(*root);
+        std::vector<RectF> seen = rects();
+        // Another tree's rebuild drops the kept listing: the next one of this tree lists afresh.
+        LayoutRebuilder::ForceRebuild(away);
+        LayoutRebuilder::ForceRebuild(*root);
+        EXPECT_EQ(seen, rects());
+        EXPECT_NE(seen, before) << "the change should move something";
+        column.Destroy();
+        Frame();
     }
 }
 
