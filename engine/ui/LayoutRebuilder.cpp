@@ -175,6 +175,12 @@ void LayoutRebuilder::Prefetch(const Tree& tree, size_t i)
     FetchAhead(item.object, sizeof(SceneObject));
     // The first lines of a component hold what a layout reads of it (a text's fields and
     // measures, a group's children).
+    FetchParts(tree, i);
+}
+
+void LayoutRebuilder::FetchParts(const Tree& tree, size_t i)
+{
+    const Item& item = tree.items[i];
     for (uint32_t p = item.partsBegin; p < item.partsEnd; ++p)
         FetchAhead(tree.parts[p].component, 320);
 }
@@ -257,21 +263,20 @@ void LayoutRebuilder::GatherListed(Tree& tree)
     // Children first, as a listing gathers them, with the components fetched ahead: twice as
     // far as the placements fetch, since gathering an object takes about half the time.
     size_t n = tree.items.size();
-    std::vector<uint32_t>& open = tree.open;
     for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n) {
-            const Item& ahead = tree.items[i + 2 * kAhead];
-            for (uint32_t p = ahead.partsBegin; p < ahead.partsEnd; ++p)
-                FetchAhead(tree.parts[p].component, 320);
-        }
-        while (!open.empty() && tree.items[open.back()].end <= i) {
-            GatherInput(tree, open.back(), Axis::Horizontal, true);
-            open.pop_back();
-        }
-        open.push_back(static_cast<uint32_t>(i));
+        if (i + 2 * kAhead < n)
+            FetchParts(tree, i + 2 * kAhead);
+        GatherClosed(tree, i, Axis::Horizontal, true);
+        tree.open.push_back(static_cast<uint32_t>(i));
     }
-    while (!open.empty()) {
-        GatherInput(tree, open.back(), Axis::Horizontal, true);
+    GatherClosed(tree, n, Axis::Horizontal, true);
+}
+
+void LayoutRebuilder::GatherClosed(Tree& tree, size_t i, Axis axis, bool keepListing)
+{
+    std::vector<uint32_t>& open = tree.open;
+    while (!open.empty() && tree.items[open.back()].end <= i) {
+        GatherInput(tree, open.back(), axis, keepListing);
         open.pop_back();
     }
 }
@@ -388,21 +393,14 @@ void LayoutRebuilder::Rebuild(SceneObject& root)
         }
     }
     size_t n = tree.items.size();
-    std::vector<uint32_t>& open = tree.open;
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
             Prefetch(tree, i + kAhead);
-        while (!open.empty() && tree.items[open.back()].end <= i) {
-            GatherInput(tree, open.back(), Axis::Vertical);
-            open.pop_back();
-        }
+        GatherClosed(tree, i, Axis::Vertical);
         SetLayout(tree, i, parent, Axis::Horizontal);
-        open.push_back(static_cast<uint32_t>(i));
+        tree.open.push_back(static_cast<uint32_t>(i));
     }
-    while (!open.empty()) {
-        GatherInput(tree, open.back(), Axis::Vertical);
-        open.pop_back();
-    }
+    GatherClosed(tree, n, Axis::Vertical);
     for (size_t i = 0; i < n; ++i) {
         if (i + kAhead < n)
             Prefetch(tree, i + kAhead);

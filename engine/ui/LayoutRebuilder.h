@@ -96,9 +96,15 @@ private:
     static bool ListingHolds(const Tree& tree, const SceneObject& root);
     static void GatherListed(Tree& tree);
     static int Collect(SceneObject& object, int parent, Tree& tree);
+    // Fetches item i's object and its components' first lines; FetchParts the components only.
     static void Prefetch(const Tree& tree, size_t i);
+    static void FetchParts(const Tree& tree, size_t i);
     // keepListing: the groups' lists of children from the listing the tree was made with stand.
     static void GatherInput(Tree& tree, size_t i, Axis axis, bool keepListing = false);
+    // Gathers the inputs of the open items (tree.open) whose subtrees end at or before item i,
+    // innermost first, and closes them: called at each item of a walk, and with i = the item
+    // count at its end, it gathers every object after its children.
+    static void GatherClosed(Tree& tree, size_t i, Axis axis, bool keepListing = false);
     static void SetLayout(Tree& tree, size_t i, const RectF& rootParent, Axis axis);
 
     static inline long rebuilds_ = 0;
